@@ -1,0 +1,99 @@
+#include "app/env_map.h"
+
+#include <unistd.h>
+
+#include <charconv>
+
+#include "app/log.h"
+#include "app/options.h"
+#include "tools/mgrctl.h"
+
+namespace qx {
+
+namespace {
+
+/// Where the error document sends the operator for help.
+constexpr std::string_view kHelpAddress = "https://qx-isp-plugin.example.org/help";
+
+const std::string kNone;
+
+void WriteLine(int fd, std::string_view text) {
+  std::string line(text);
+  line.push_back('\n');
+  [[maybe_unused]] ssize_t n = ::write(fd, line.data(), line.size());
+}
+
+}  // namespace
+
+EnvMap EnvMap::FromList(const std::vector<std::string>& list) {
+  EnvMap env;
+  for (const std::string& s : list) {
+    const size_t eq = s.find('=');
+    if (eq == std::string::npos) continue;
+    env.vars[s.substr(0, eq)] = s.substr(eq + 1);
+  }
+  return env;
+}
+
+const std::string& EnvMap::Val(std::string_view name) const {
+  const auto it = vars.find(name);
+  return it == vars.end() ? kNone : it->second;
+}
+
+bool EnvMap::Empty(std::string_view name) const { return Val(name).empty(); }
+
+bool EnvMap::Is(std::string_view name, std::string_view literal) const {
+  const auto it = vars.find(name);
+  return it != vars.end() && it->second == literal;
+}
+
+int EnvMap::checkAuthLevel() const {
+  // A decimal integer: an optional sign, then digits only.
+  std::string_view level = Val("AUTH_LEVEL");
+  const bool negative = !level.empty() && level[0] == '-';
+  if (!level.empty() && (level[0] == '+' || level[0] == '-')) level.remove_prefix(1);
+  if (level.empty() || level[0] < '0' || level[0] > '9') return 100;
+  uint64_t magnitude;
+  const auto [end, ec] = std::from_chars(level.data(), level.data() + level.size(), magnitude);
+  if (ec != std::errc() || end != level.data() + level.size()) return 100;
+  if (magnitude > (negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1)) return 100;
+  const int64_t n = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  switch (n) {
+    case 9: return 3;
+    case 16: return 2;
+    case 29: return 1;
+    case 30: return 0;
+    case 31: return -1;
+    default: return 4;
+  }
+}
+
+std::string EnvMap::GlobalError(std::string_view text) const {
+  const std::string user = Empty("AUTH_USER") ? "root" : Val("AUTH_USER");
+  SendErrorMsg(user, std::string(text));
+  WriteLine(STDERR_FILENO, text);
+  if (options().debug) WriteLine(STDOUT_FILENO, text);
+  LogError("GLOBAL ERROR:", {Str("msg", text)});
+  return ErrorDocument(text);
+}
+
+std::string ErrorDocument(std::string_view text) {
+  std::string doc =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<doc>\n"
+      "  <error type=\"xml\" object=\"qxplugin\" report=\"yes\" lang=\"ru\" help=\"";
+  doc += kHelpAddress;
+  doc +=
+      "\">\n"
+      "    <param name=\"object\" type=\"msg\" msg=\"Ошибка исполнения программы\">qxplugin</param>\n"
+      "    <param name=\"value\">qxplugin</param>\n"
+      "    <msg>";
+  doc += text;
+  doc +=
+      "</msg>\n"
+      "  </error>\n"
+      "</doc>";
+  return doc;
+}
+
+}  // namespace qx

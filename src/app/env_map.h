@@ -1,0 +1,41 @@
+// The request environment: what the panel passed for one request.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx {
+
+/// The request environment: variable name to value, one map per request.
+struct EnvMap {
+  std::map<std::string, std::string, std::less<>> vars;
+
+  /// Builds the map from name=value strings, split at the first "=";
+  /// a later equal name overwrites an earlier one, a string without "="
+  /// is skipped.
+  static EnvMap FromList(const std::vector<std::string>& list);
+
+  /// The value stored under `name`, or the empty text.
+  const std::string& Val(std::string_view name) const;
+  /// True when nothing, or the empty text, is stored under `name`.
+  bool Empty(std::string_view name) const;
+  /// True when a value is stored under `name` and equals `literal` exactly.
+  bool Is(std::string_view name, std::string_view literal) const;
+  /// Stores `value` under `name`.
+  void Set(const std::string& name, std::string value) { vars[name] = std::move(value); }
+
+  /// The caller's access class from AUTH_LEVEL; lower means more rights,
+  /// 100 for anything unreadable.
+  int checkAuthLevel() const;
+
+  /// Reports a failed request to the panel user, stderr, stdout (debug
+  /// mode) and the log, and returns the error document for `text`.
+  std::string GlobalError(std::string_view text) const;
+};
+
+/// The error document for `text`, placed unescaped in its msg element.
+std::string ErrorDocument(std::string_view text);
+
+}  // namespace qx

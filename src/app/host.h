@@ -1,0 +1,51 @@
+// The host seam: every fixed path, the user database, the host totals and
+// the debug port go through the one process-wide Host.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+/// Fixed absolute paths of the host. Only Host::Path turns them into the
+/// path actually opened or run.
+namespace paths {
+inline constexpr std::string_view kLog = "/var/log/qxplugin.log";
+inline constexpr std::string_view kPidFile = "/tmp/myprogram.pid";
+inline constexpr std::string_view kPwdFile = "/tmp/myprogram.Pwd";
+inline constexpr std::string_view kMgrctl = "/usr/local/mgr5/sbin/mgrctl";
+inline constexpr std::string_view kPresetAddonDir = "/usr/local/mgr5/etc/sql/preset.addon/";
+inline constexpr std::string_view kQxctl = "/usr/sbin/qxctl";
+inline constexpr std::string_view kZbrctl = "/usr/sbin/zbrctl";
+inline constexpr std::string_view kQxps = "/usr/sbin/qxps";
+inline constexpr std::string_view kQxStats = "/usr/sbin/qx-stats";
+inline constexpr std::string_view kPasswd = "/etc/passwd";
+inline constexpr std::string_view kMeminfo = "/proc/meminfo";
+inline constexpr std::string_view kCpuinfo = "/proc/cpuinfo";
+}  // namespace paths
+
+/// What the program touches on the host. The real host has an empty root
+/// and the system user database; the sandbox twin re-roots every fixed
+/// path under its root and reads users from its own passwd file.
+struct Host {
+  /// Prefix put before every fixed path; empty on the real host.
+  std::string root;
+  /// TCP port of the debug server.
+  int debug_port = 18080;
+  /// Read users from Path(kPasswd) instead of the system database.
+  bool passwd_file = false;
+
+  /// The path to use for the fixed path `fixed`.
+  std::string Path(std::string_view fixed) const { return root + std::string(fixed); }
+
+  /// Looks up `user` in the user database: true with the home directory,
+  /// or false with the lookup error in `*err`.
+  bool LookupHome(const std::string& user, std::string* home, std::string* err) const;
+};
+
+/// The process-wide host, set once at start-up before any request work.
+const Host& host();
+/// Sets the process-wide host.
+void SetHost(Host h);
+
+}  // namespace qx

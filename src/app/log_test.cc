@@ -1,0 +1,70 @@
+#include "app/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace qx {
+namespace {
+
+TEST(JsonEscape, EscapesToTheByte) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a\"b\\c", "a\\\"b\\\\c"},
+      {"\n\r\t", "\\n\\r\\t"},
+      {std::string("\x01\x1f\0", 3), "\\u0001\\u001f\\u0000"},
+      {"Привет", "Привет"},
+      {"\x7f/<>&", "\x7f/<>&"},
+      {"a\xff" "b", "a\\ufffdb"},
+      {"\xd0", "\\ufffd"},                    // truncated sequence
+      {"\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},  // surrogate
+      {"\xc0\xaf", "\\ufffd\\ufffd"},          // overlong
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendJsonEscaped(&out, c.in);
+    EXPECT_EQ(out, c.want) << c.in;
+  }
+}
+
+class LogLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = getenv("TZ") ? getenv("TZ") : ""; }
+  void TearDown() override {
+    setenv("TZ", saved_.c_str(), 1);
+    tzset();
+  }
+  std::string LineIn(const char* tz, std::initializer_list<LogField> fields) {
+    setenv("TZ", tz, 1);
+    tzset();
+    const timespec when{1741933613, 589'999'999};  // 2025-03-14T06:26:53.589 UTC
+    return FormatLogLine("INFO", when, "ACTION", fields);
+  }
+  std::string saved_;
+};
+
+TEST_F(LogLineTest, MembersInOrderWithOffsetAndMilliseconds) {
+  EXPECT_EQ(LineIn("MSK-3", {Str("name", "user.edit"), Bool("sok", false), Bool("get", true),
+                             Bool("new", false)}),
+            "{\"level\":\"INFO\",\"time\":\"2025-03-14T09:26:53.589+0300\",\"msg\":\"ACTION\","
+            "\"name\":\"user.edit\",\"sok\":false,\"get\":true,\"new\":false}\n");
+}
+
+TEST_F(LogLineTest, ZeroOffsetIsZAndNegativeOffsetsKeepMinutes) {
+  EXPECT_NE(LineIn("UTC0", {}).find("\"2025-03-14T06:26:53.589Z\""), std::string::npos);
+  EXPECT_NE(LineIn("NST+3:30", {}).find("\"2025-03-14T02:56:53.589-0330\""), std::string::npos);
+}
+
+TEST_F(LogLineTest, FieldNamedMsgIsASecondMember) {
+  const timespec when{0, 0};
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  EXPECT_EQ(FormatLogLine("ERROR", when, "GLOBAL ERROR:", {Str("msg", "bad \"x\"")}),
+            "{\"level\":\"ERROR\",\"time\":\"1970-01-01T00:00:00.000Z\",\"msg\":\"GLOBAL ERROR:\","
+            "\"msg\":\"bad \\\"x\\\"\"}\n");
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,95 @@
+#include "app/options.h"
+
+#include <string_view>
+
+namespace qx {
+
+namespace {
+
+Options g_options;
+
+struct OptionDef {
+  std::string_view name;
+  std::string_view help;
+  bool Options::*field;
+};
+
+// Sorted by name, as the usage text lists them.
+constexpr OptionDef kOptions[] = {
+    {"debug", "Включить режим отладки", &Options::debug},
+    {"init", "Инициализация параметров плагина", &Options::initPlugin},
+    {"req", "Включить режим вывода вызовов при отладке", &Options::printReq},
+    {"var", "Включить режим вывода переменных при отладке", &Options::printVar},
+    {"xml", "Включить режим вывода xml при отладке", &Options::printXml},
+};
+
+std::string Usage(const std::string& program) {
+  std::string text = "Usage of " + program + ":\n";
+  for (const OptionDef& o : kOptions) {
+    text += "  -";
+    text += o.name;
+    text += "\n    \t";
+    text += o.help;
+    text += "\n";
+  }
+  return text;
+}
+
+/// Go's strconv.ParseBool.
+bool ParseBool(std::string_view s, bool* value) {
+  for (std::string_view t : {"1", "t", "T", "TRUE", "true", "True"})
+    if (s == t) return *value = true, true;
+  for (std::string_view f : {"0", "f", "F", "FALSE", "false", "False"})
+    if (s == f) return *value = false, true;
+  return false;
+}
+
+}  // namespace
+
+ParseOutcome ParseOptions(const std::string& program, const std::vector<std::string>& args,
+                          Options* opts, std::string* message) {
+  for (const std::string& arg : args) {
+    if (arg.size() < 2 || arg[0] != '-') break;
+    std::string_view name = std::string_view(arg).substr(1);
+    if (name[0] == '-') {
+      name.remove_prefix(1);
+      if (name.empty()) break;  // "--" ends the options
+    }
+    if (name.empty() || name[0] == '-' || name[0] == '=') {
+      *message = "bad flag syntax: " + arg + "\n" + Usage(program);
+      return ParseOutcome::kBad;
+    }
+    std::string_view value;
+    const size_t eq = name.find('=');
+    const bool has_value = eq != std::string_view::npos;
+    if (has_value) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    const OptionDef* def = nullptr;
+    for (const OptionDef& o : kOptions)
+      if (o.name == name) def = &o;
+    if (def == nullptr) {
+      if (name == "help" || name == "h") {
+        *message = Usage(program);
+        return ParseOutcome::kHelp;
+      }
+      *message = "flag provided but not defined: -" + std::string(name) + "\n" + Usage(program);
+      return ParseOutcome::kBad;
+    }
+    bool flag = true;
+    if (has_value && !ParseBool(value, &flag)) {
+      *message = "invalid boolean value \"" + std::string(value) + "\" for -" +
+                 std::string(name) + ": parse error\n" + Usage(program);
+      return ParseOutcome::kBad;
+    }
+    opts->*(def->field) = flag;
+  }
+  return ParseOutcome::kOk;
+}
+
+const Options& options() { return g_options; }
+
+void SetOptions(const Options& opts) { g_options = opts; }
+
+}  // namespace qx

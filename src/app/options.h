@@ -1,0 +1,34 @@
+// The command line: five boolean options, parsed the way Go's flag
+// package parses them (-x, --x, -x=true|false, stop at the first non-option).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qx {
+
+/// Process-wide state chosen at start-up and only read afterwards.
+struct Options {
+  bool debug = false;       ///< -debug: run as the debug server
+  bool initPlugin = false;  ///< -init: create the preset addon files
+  bool printXml = false;    ///< -xml: the debug server prints each document
+  bool printVar = false;    ///< -var: the debug server prints each environment
+  bool printReq = false;    ///< -req: the debug server prints each function name
+  bool sendDataToServer = false;  ///< a debug server runs: forward the request
+};
+
+/// How parsing the command line ended.
+enum class ParseOutcome { kOk, kHelp, kBad };
+
+/// Parses `args` (without the program name) into `*opts`. On kHelp and
+/// kBad, `*message` holds what to print on stderr (the usage text, after
+/// the error for kBad).
+ParseOutcome ParseOptions(const std::string& program, const std::vector<std::string>& args,
+                          Options* opts, std::string* message);
+
+/// The process-wide options.
+const Options& options();
+/// Sets the process-wide options; only during start-up.
+void SetOptions(const Options& opts);
+
+}  // namespace qx

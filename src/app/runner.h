@@ -1,0 +1,41 @@
+// Runs external programs: posix_spawn with an argument vector, no shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qx {
+
+/// What one run of an external program came to.
+struct RunResult {
+  /// The program could be started.
+  bool started = false;
+  /// Exit status when it exited, -1 otherwise.
+  int status = -1;
+  /// Signal that ended it, 0 otherwise.
+  int signal = 0;
+  /// Why it could not be started, when it could not.
+  std::string error;
+  /// Everything it printed on stdout.
+  std::string output;
+
+  /// Started and exited with status 0.
+  bool ok() const { return started && signal == 0 && status == 0; }
+  /// The exit status, the signal or the start error, for a log entry.
+  std::string Describe() const;
+};
+
+/// Runs `program` (a bare name is looked up on PATH) with `args`, stdin and
+/// stderr on /dev/null, and waits for it; stdout is read while it runs.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+/// The lines of a run's output: a failed run or an output that is blank
+/// once trimmed of Unicode white space gives one empty line; otherwise the
+/// trimmed output split at every "\n".
+std::vector<std::string> OutputLines(const RunResult& run);
+
+/// Runs `program` with `args` and returns its output lines; every failure
+/// gives one empty line.
+std::vector<std::string> runCmd(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace qx

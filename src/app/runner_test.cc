@@ -1,0 +1,98 @@
+#include "app/runner.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/log.h"
+
+#include <string>
+#include <vector>
+
+namespace qx {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+/// Runs a shell snippet as the program under test.
+Lines Sh(const std::string& script) { return runCmd("/bin/sh", {"-c", script}); }
+
+TEST(RunCmd, SplitsTrimmedOutputIntoLines) {
+  struct Case {
+    std::string script;
+    Lines want;
+  } cases[] = {
+      {"printf 'one\\n\\ntwo\\n'", {"one", "", "two"}},
+      {"printf '  a b  \\n'", {"a b"}},
+      {"printf 'x\\r\\ny\\r\\n'", {"x\r", "y"}},
+      {"printf '\\t\\v\\f \\n'", {""}},
+      {"true", {""}},
+      // NBSP, EM SPACE and IDEOGRAPHIC SPACE count as white space too.
+      {"printf '\\302\\240\\342\\200\\203v\\343\\200\\200'", {"v"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Sh(c.script), c.want) << c.script;
+}
+
+TEST(RunCmd, EveryFailureIsOneEmptyLine) {
+  EXPECT_EQ(Sh("echo out; exit 1"), Lines{""});
+  EXPECT_EQ(Sh("echo out; kill -9 $$"), Lines{""});
+  EXPECT_EQ(runCmd("/nonexistent/tool", {}), Lines{""});
+  EXPECT_EQ(runCmd("no-such-tool-on-path-anywhere", {}), Lines{""});
+  EXPECT_EQ(runCmd("/etc/passwd", {}), Lines{""});  // not executable
+}
+
+TEST(RunCmd, ArgumentsPassUnchangedWithoutAShell) {
+  EXPECT_EQ(runCmd("/bin/echo", {"a;b", "$HOME", "", "x y"}), Lines{"a;b $HOME  x y"});
+  EXPECT_EQ(runCmd("printf", {"%s|", "bare name found on PATH"}), Lines{"bare name found on PATH|"});
+}
+
+TEST(RunCmd, StdinAndStderrAreTheNullDevice) {
+  EXPECT_EQ(Sh("cat; echo done; echo noise >&2"), Lines{"done"});
+}
+
+TEST(RunCmd, ReadsLargeOutputWhileTheChildRuns) {
+  // 8 MB is far beyond a pipe's buffer: a runner that waited first would hang.
+  const Lines lines = Sh("head -c 8000000 /dev/zero | tr '\\0' 'x'; echo; echo end");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), 8000000u);
+  EXPECT_EQ(lines[1], "end");
+}
+
+TEST(RunProgram, ReportsStatusAndSignal) {
+  RunResult r = RunProgram("/bin/sh", {"-c", "exit 3"});
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.Describe(), "exit status 3");
+
+  r = RunProgram("/bin/sh", {"-c", "kill -TERM $$"});
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.signal, 15);
+
+  r = RunProgram("/nonexistent/tool", {});
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.Describe().rfind("not started: ", 0), 0u);
+}
+
+TEST(RunProgram, ChildInheritsNoDescriptorOfOurs) {
+  std::string err;
+  ASSERT_TRUE(OpenLog("/dev/null", &err)) << err;
+  // Descriptors that whoever started this test left inheritable.
+  std::set<std::string> inheritable = {"0", "1", "2"};
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(e.path().filename().string());
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) inheritable.insert(e.path().filename().string());
+  }
+  const Lines lines = runCmd("/bin/sh", {"-c", "ls /proc/self/fd"});
+  CloseLog();
+  // ls opens one descriptor of its own for the directory it lists.
+  int unexpected = 0;
+  for (const std::string& fd : lines) unexpected += inheritable.count(fd) == 0;
+  EXPECT_LE(unexpected, 1) << ::testing::PrintToString(lines);
+}
+
+}  // namespace
+}  // namespace qx

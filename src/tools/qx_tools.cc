@@ -1,0 +1,69 @@
+#include "tools/qx_tools.h"
+
+#include "app/host.h"
+
+namespace qx {
+
+namespace {
+
+/// A value that a tool would take for an option of its own.
+bool LooksLikeOption(const std::string& value) { return !value.empty() && value[0] == '-'; }
+
+RunResult Refused(const std::string& value) {
+  RunResult run;
+  run.error = "refused argument " + value;
+  return run;
+}
+
+RunResult Run(std::string_view program, std::vector<std::string> args) {
+  return RunProgram(host().Path(program), args);
+}
+
+}  // namespace
+
+std::vector<std::string> ZbrctlShowMode() { return runCmd("zbrctl", {"--show-mode"}); }
+
+std::vector<std::string> ZbrctlShowUserStatus(const std::string& user) {
+  if (LooksLikeOption(user)) return {""};
+  return runCmd("zbrctl", {"--show-user-status", user});
+}
+
+std::vector<std::string> QxctlListUser() { return runCmd("qxctl", {"list-user", "--json", "--raw"}); }
+
+RunResult QxctlDeleteUser(const std::string& user) {
+  return Run(paths::kQxctl, {"delete-user", "--username=" + user});
+}
+
+RunResult QxctlWrite(const std::array<std::string, 7>& args) {
+  return Run(paths::kQxctl, {args.begin(), args.end()});
+}
+
+RunResult ZbrctlSwitch(bool enable, const std::string& user) {
+  if (LooksLikeOption(user)) return Refused(user);
+  return Run(paths::kZbrctl, {enable ? "--enable" : "--disable", user});
+}
+
+RunResult ZbrctlToggleMode() { return Run(paths::kZbrctl, {"--toggle-mode"}); }
+
+RunResult ZbrctlRemount(const std::string& user) {
+  if (LooksLikeOption(user)) return Refused(user);
+  return Run(paths::kZbrctl, {"--remount", user});
+}
+
+std::vector<std::string> QxStats(const std::string& period, const std::string& user,
+                                 const std::string& minutes) {
+  if (LooksLikeOption(user)) return {""};
+  return OutputLines(
+      Run(paths::kQxStats, {"--period=" + period, "--user", user, "--isp", "-m", minutes}));
+}
+
+std::vector<std::string> QxpsOverview() {
+  return OutputLines(Run(paths::kQxps, {"-s", "ID", "--ispmanager"}));
+}
+
+std::vector<std::string> QxpsContainer(const std::string& container) {
+  if (LooksLikeOption(container)) return {""};
+  return OutputLines(Run(paths::kQxps, {"-p", "-s", "ID", "-u", container, "--ispmanager"}));
+}
+
+}  // namespace qx

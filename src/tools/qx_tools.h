@@ -1,0 +1,43 @@
+// Calls of the limits tools (qxctl, qxps, qx-stats) and of the isolation
+// tool (zbrctl): one function per call, each with its exact argument vector.
+//
+// A user name or container id that would stand as an argument of its own
+// and begins with "-" could be read by the tool as an option; such a value
+// is refused: nothing is started and the call reads as a failed run.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/runner.h"
+
+namespace qx {
+
+/// `zbrctl --show-mode`, found on PATH: the default isolation mode.
+std::vector<std::string> ZbrctlShowMode();
+/// `zbrctl --show-user-status USER`, found on PATH.
+std::vector<std::string> ZbrctlShowUserStatus(const std::string& user);
+/// `qxctl list-user --json --raw`, found on PATH: the limits listing.
+std::vector<std::string> QxctlListUser();
+
+/// `qxctl delete-user --username=USER`: removes a user's limits record.
+RunResult QxctlDeleteUser(const std::string& user);
+/// `qxctl` with the seven arguments of a limits write, empty ones included.
+RunResult QxctlWrite(const std::array<std::string, 7>& args);
+/// `zbrctl --enable USER` or `zbrctl --disable USER`.
+RunResult ZbrctlSwitch(bool enable, const std::string& user);
+/// `zbrctl --toggle-mode`: flips the default isolation mode.
+RunResult ZbrctlToggleMode();
+/// `zbrctl --remount USER`: remounts the user's isolated file system.
+RunResult ZbrctlRemount(const std::string& user);
+
+/// `qx-stats --period=PERIOD --user USER --isp -m MINUTES`: report rows.
+std::vector<std::string> QxStats(const std::string& period, const std::string& user,
+                                 const std::string& minutes);
+/// `qxps -s ID --ispmanager`: the container overview document.
+std::vector<std::string> QxpsOverview();
+/// `qxps -p -s ID -u CONTAINER --ispmanager`: a container's process rows.
+std::vector<std::string> QxpsContainer(const std::string& container);
+
+}  // namespace qx

@@ -1,0 +1,30 @@
+// Small text helpers shared by every subsystem: UTF-8 decoding and Unicode
+// white space, done by hand because the standard library has neither.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+/// Decodes the UTF-8 sequence at the start of `s`. Returns its length in
+/// bytes and stores the code point in `*cp`; returns 0 for an invalid,
+/// overlong, surrogate or truncated sequence (or an empty `s`).
+int DecodeRune(std::string_view s, uint32_t* cp);
+
+/// Appends the UTF-8 encoding of `cp` to `out`.
+void AppendRune(std::string* out, uint32_t cp);
+
+/// True for the Unicode white-space characters: tab, newline, vertical tab,
+/// form feed, carriage return, space, U+0085, U+00A0 and the space
+/// separators U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+bool IsUnicodeSpace(uint32_t cp);
+
+/// `s` without leading and trailing Unicode white space.
+std::string_view TrimSpace(std::string_view s);
+
+/// True when `s` is empty or all Unicode white space.
+inline bool IsBlank(std::string_view s) { return TrimSpace(s).empty(); }
+
+}  // namespace qx

@@ -1,0 +1,87 @@
+// The plugin as the panel starts it: options, run modes, the time limit,
+// the log, the answer on stdout.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "test_host.h"
+
+namespace qx::testing {
+namespace {
+
+TEST(Entry, AnswerHasNoSpaceBetweenTagsAndNoTrailingNewline) {
+  TestHost host;
+  const Outcome o = host.Run({.stdin_doc = "<doc>\n  <a> x </a>\n  <b/>\n</doc>"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "<doc><a> x </a><b/></doc>");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST(Entry, EmptyStdinIsServedAtOnce) {
+  TestHost host;
+  const Outcome o = host.Run({});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST(Entry, SilentStdinTimesOut) {
+  TestHost host;
+  const Outcome o = host.Run({.keep_stdin_open = true});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "Таймаут: данных в stdin нет.\n");
+}
+
+TEST(Entry, HelpAndBadOptions) {
+  TestHost host;
+  Outcome o = host.Run({.args = {"-h"}});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("Usage of "), std::string::npos);
+  EXPECT_NE(o.err.find("  -xml\n    \tВключить режим вывода xml при отладке\n"), std::string::npos);
+
+  o = host.Run({.args = {"-verbose"}});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.rfind("flag provided but not defined: -verbose\nUsage of ", 0), 0u) << o.err;
+}
+
+TEST(Entry, InitAsksThePanelToRestartAndOverridesDebug) {
+  TestHost host;
+  const Outcome o = host.Run({.args = {"-init", "-debug"}});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(host.Calls(), (std::vector<std::vector<std::string>>{{"mgrctl", "-m", "ispmgr", "exit"}}));
+}
+
+TEST(Entry, LogFileIsCreated0600AndAppendedTo) {
+  TestHost host;
+  const std::string log = host.Path("/var/log/qxplugin.log");
+  host.Run({.args = {"-init"}});
+  struct stat st;
+  ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  host.WriteFile("/var/log/qxplugin.log", "earlier line\n");
+  chmod(log.c_str(), 0640);
+  host.Run({.env = {{"ACTION_NAME", "showuserstats"}, {"AUTH_LEVEL", "16"}}});
+  host.Run({.args = {"-init"}});
+  ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(host.LogLines().front(), "earlier line");
+}
+
+TEST(Entry, UnopenableLogEndsWithStatus1) {
+  TestHost host;
+  rmdir(host.Path("/var/log").c_str());
+  const Outcome o = host.Run({.args = {"-h"}});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("Не удалось открыть файл для логирования: "), std::string::npos);
+  // "YYYY/MM/DD HH:MM:SS " before the message.
+  EXPECT_EQ(o.err[4], '/');
+  EXPECT_EQ(o.err[10], ' ');
+}
+
+}  // namespace
+}  // namespace qx::testing

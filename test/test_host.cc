@@ -1,0 +1,175 @@
+#include "test_host.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace qx::testing {
+
+namespace {
+
+constexpr const char* kTools[] = {"/usr/local/mgr5/sbin/mgrctl", "/usr/sbin/qxctl",
+                                  "/usr/sbin/zbrctl", "/usr/sbin/qxps", "/usr/sbin/qx-stats"};
+
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else out.push_back(c);
+  }
+  return out;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TestHost::TestHost() {
+  std::string templ = (fs::temp_directory_path() / "qxhost.XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  root_ = templ;
+  for (const char* dir : {"/var/log", "/tmp", "/etc", "/proc", "/usr/sbin",
+                          "/usr/local/mgr5/sbin", "/usr/local/mgr5/etc/sql", "/home"})
+    fs::create_directories(root_ + dir);
+  for (const char* tool : kTools) fs::create_symlink(QX_FAKE_TOOL_BIN, root_ + tool);
+  WriteFile("/etc/passwd", "root:x:0:0:root:/root:/bin/bash\n");
+  WriteFile("/proc/meminfo", "MemTotal:        4096000 kB\nMemFree:         1024000 kB\n"
+                             "SwapTotal:       2048000 kB\nSwapFree:        2048000 kB\n");
+  WriteFile("/proc/cpuinfo", "processor\t: 0\nmodel name\t: Test\n\nprocessor\t: 1\n"
+                             "model name\t: Test\n\n");
+}
+
+TestHost::~TestHost() {
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+void TestHost::Answer(const std::string& tool, const std::vector<std::string>& args,
+                      const std::string& output, int status) {
+  const std::string dir = root_ + "/fake/" + tool;
+  fs::create_directories(dir);
+  std::string pattern;
+  for (const std::string& a : args) pattern += Escape(a) + "\t";
+  char name[16];
+  snprintf(name, sizeof name, "%04d", rules_++);
+  std::ofstream(dir + "/" + name, std::ios::binary)
+      << pattern << "\n" << status << "\n" << output;
+}
+
+void TestHost::AddUser(const std::string& name, const std::string& home) {
+  std::ofstream(Path("/etc/passwd"), std::ios::app)
+      << name << ":x:1000:1000::" << home << ":/bin/sh\n";
+}
+
+void TestHost::WriteFile(std::string_view fixed, const std::string& content) const {
+  std::ofstream(Path(fixed), std::ios::binary | std::ios::trunc) << content;
+}
+
+std::string TestHost::ReadFile(std::string_view fixed) const { return Slurp(Path(fixed)); }
+
+Outcome TestHost::Run(const Request& req) const {
+  const std::string in_path = root_ + "/.stdin", out_path = root_ + "/.stdout",
+                    err_path = root_ + "/.stderr";
+  std::ofstream(in_path, std::ios::binary | std::ios::trunc) << req.stdin_doc;
+
+  std::vector<std::string> env = {"QX_ROOT=" + root_,
+                                  "PATH=" + root_ + "/usr/sbin:/usr/bin:/bin", "TZ=UTC"};
+  for (const auto& [k, v] : req.env) env.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {QX_SANDBOX_BIN};
+  args.insert(args.end(), req.args.begin(), req.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int pipe_fds[2] = {-1, -1};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (req.keep_stdin_open) {
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_adddup2(&fa, pipe_fds[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&fa, 0, in_path.c_str(), O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) throw std::runtime_error("cannot start the sandbox");
+
+  // A hung plugin fails the test instead of hanging the suite.
+  int wstatus = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > give_up) kill(pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (pipe_fds[0] >= 0) close(pipe_fds[0]), close(pipe_fds[1]);
+
+  Outcome o;
+  o.out = Slurp(out_path);
+  o.err = Slurp(err_path);
+  o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return o;
+}
+
+std::vector<std::vector<std::string>> TestHost::Calls() const {
+  std::vector<std::vector<std::string>> calls;
+  std::ifstream in(root_ + "/calls", std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> call(1);
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\t') {
+        call.emplace_back();
+      } else if (line[i] == '\\' && i + 1 < line.size()) {
+        const char c = line[++i];
+        call.back().push_back(c == 't' ? '\t' : c == 'n' ? '\n' : c);
+      } else {
+        call.back().push_back(line[i]);
+      }
+    }
+    call.pop_back();  // every field ends with a tab
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+std::vector<std::string> TestHost::LogLines() const {
+  std::vector<std::string> lines;
+  std::ifstream in(Path("/var/log/qxplugin.log"), std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string WithoutTime(const std::string& line) {
+  const std::string key = "\"time\":\"";
+  const size_t start = line.find(key);
+  if (start == std::string::npos) return line;
+  const size_t end = line.find('"', start + key.size());
+  return line.substr(0, start + key.size()) + "T" + line.substr(end);
+}
+
+}  // namespace qx::testing

@@ -1,0 +1,70 @@
+// A simulated host for end-to-end tests: a $QX_ROOT tree with fake tools,
+// a user database and host totals, and a way to run the sandbox twin on it
+// exactly as the panel runs the plugin.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qx::testing {
+
+/// What one run of the plugin came to.
+struct Outcome {
+  std::string out;   ///< stdout
+  std::string err;   ///< stderr
+  int status = -1;   ///< exit status, or 128 + signal
+};
+
+/// One request as the panel sends it.
+struct Request {
+  std::vector<std::pair<std::string, std::string>> env;  ///< besides QX_ROOT and PATH
+  std::string stdin_doc;            ///< the document on stdin
+  std::vector<std::string> args;    ///< command-line arguments
+  bool keep_stdin_open = false;     ///< never close stdin
+};
+
+/// A $QX_ROOT tree in a fresh temporary folder, removed at the end.
+class TestHost {
+ public:
+  TestHost();
+  ~TestHost();
+  TestHost(const TestHost&) = delete;
+  TestHost& operator=(const TestHost&) = delete;
+
+  /// The root folder.
+  const std::string& root() const { return root_; }
+  /// Where the sandbox finds the fixed path `fixed`.
+  std::string Path(std::string_view fixed) const { return root_ + std::string(fixed); }
+
+  /// Makes the fake `tool` answer calls whose arguments begin with `args`
+  /// with `output` and `status` (negative: killed by that signal). Rules
+  /// are tried in the order they were added.
+  void Answer(const std::string& tool, const std::vector<std::string>& args,
+              const std::string& output, int status = 0);
+  /// Adds a user with home directory `home` to the user database.
+  void AddUser(const std::string& name, const std::string& home);
+  /// Writes `content` to the fixed path `fixed` under the root.
+  void WriteFile(std::string_view fixed, const std::string& content) const;
+  /// Reads the file at the fixed path `fixed` under the root ("" if none).
+  std::string ReadFile(std::string_view fixed) const;
+
+  /// Runs the sandbox twin with `req`.
+  Outcome Run(const Request& req) const;
+
+  /// Every recorded tool call, oldest first: the tool's name, then its
+  /// arguments.
+  std::vector<std::vector<std::string>> Calls() const;
+  /// The lines of the log file, without their newlines.
+  std::vector<std::string> LogLines() const;
+
+ private:
+  std::string root_;
+  int rules_ = 0;
+};
+
+/// A log line with the value of its "time" member replaced by "T".
+std::string WithoutTime(const std::string& line);
+
+}  // namespace qx::testing
