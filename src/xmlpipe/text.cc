@@ -1,5 +1,7 @@
 #include "xmlpipe/text.h"
 
+#include <charconv>
+
 namespace qx {
 
 int DecodeRune(std::string_view s, uint32_t* cp) {
@@ -85,6 +87,19 @@ std::string_view TrimSpace(std::string_view s) {
   }
   while (int len = TrailingSpace(s)) s.remove_suffix(len);
   return s;
+}
+
+bool ParseInt64(std::string_view s, int64_t* value) {
+  const bool negative = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  if (s.empty() || s[0] < '0' || s[0] > '9') return false;
+  uint64_t magnitude;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  if (magnitude > limit) return false;
+  *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
 }
 
 }  // namespace qx

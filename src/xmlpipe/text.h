@@ -27,4 +27,8 @@ std::string_view TrimSpace(std::string_view s);
 /// True when `s` is empty or all Unicode white space.
 inline bool IsBlank(std::string_view s) { return TrimSpace(s).empty(); }
 
+/// Parses `s` as a decimal integer: an optional sign, then decimal digits
+/// and nothing else, within the signed 64-bit range.
+bool ParseInt64(std::string_view s, int64_t* value);
+
 }  // namespace qx

@@ -1,0 +1,103 @@
+// Fuzzes the reader and the re-encoder through makepretty. Besides finding
+// crashes it checks that a document the reader accepts comes out as one the
+// reader accepts again, with the same elements, attributes, comments,
+// directives and (white space aside) text, and that a document the reader
+// refuses comes back unchanged.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/env_map.h"
+#include "xmlpipe/decoder.h"
+#include "xmlpipe/pretty.h"
+#include "xmlpipe/text.h"
+
+namespace {
+
+/// Appends `s` with its length in front, so that fields cannot run together.
+void Field(std::string* out, std::string_view s) {
+  *out += std::to_string(s.size());
+  *out += ':';
+  *out += s;
+}
+
+/// `s` without any Unicode white space.
+std::string WithoutSpace(std::string_view s) {
+  std::string out;
+  while (!s.empty()) {
+    uint32_t cp;
+    int len = qx::DecodeRune(s, &cp);
+    if (len == 0) len = 1;
+    else if (qx::IsUnicodeSpace(cp)) cp = 0;
+    if (cp != 0) out.append(s.substr(0, len));
+    s.remove_prefix(len);
+  }
+  return out;
+}
+
+/// Reads `doc` and describes what the re-encoder must keep of it: the
+/// tokens it writes, in order, with the text between two markup tokens
+/// joined and stripped of white space. When `as_input` is set, the
+/// re-encoder's rules for processing instructions and the declaration are
+/// applied. False when the reader refuses `doc`.
+bool Describe(std::string_view doc, bool as_input, std::string* out) {
+  qx::MyDecoder dec(doc);
+  std::string text;
+  bool any = false;  // a token has been kept
+  while (dec.Next()) {
+    const qx::Token& t = dec.Current();
+    if (t.kind == qx::TokenKind::kNone) {
+      *out += 'T';
+      Field(out, text);
+      return true;
+    }
+    if (t.kind == qx::TokenKind::kCharData) {
+      if (!qx::IsBlank(t.text) || !as_input) text += WithoutSpace(t.text);
+      continue;
+    }
+    if (t.kind == qx::TokenKind::kProcInst && as_input && any) continue;
+    if (!text.empty()) {
+      *out += 'T';
+      Field(out, text);
+      text.clear();
+    }
+    if (!any && as_input && t.kind != qx::TokenKind::kProcInst) {
+      *out += 'P';
+      Field(out, "xml");
+      Field(out, R"(version="1.0" encoding="UTF-8")");
+    }
+    any = true;
+    switch (t.kind) {
+      case qx::TokenKind::kStartElement: *out += 'S'; break;
+      case qx::TokenKind::kEndElement: *out += 'E'; break;
+      case qx::TokenKind::kComment: *out += 'C'; break;
+      case qx::TokenKind::kProcInst: *out += 'P'; break;
+      default: *out += 'D'; break;
+    }
+    Field(out, t.name);
+    Field(out, t.text);
+    for (const qx::Attr& a : t.attrs) {
+      Field(out, a.name);
+      Field(out, a.value);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string doc(reinterpret_cast<const char*>(data), size);
+  const std::string out = qx::makepretty(doc, qx::EnvMap{});
+  std::string want, got;
+  if (!Describe(doc, true, &want)) {
+    if (out != doc) abort();  // a refused document comes back as it was
+    return 0;
+  }
+  if (!Describe(out, false, &got)) abort();  // the output must read back
+  if (got != want) abort();
+  return 0;
+}

@@ -1,0 +1,151 @@
+#include "xmlpipe/detector.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "xmlpipe/decoder.h"
+
+namespace qx {
+namespace {
+
+/// Feeds every token of `doc` to `sp` and returns one word per token: "+"
+/// or "-" for the result of Detect, then "s", "e", "d" for IsStartPosition,
+/// IsEndPosition and IsDataPosition, "i" for IsInitPosition.
+std::string Trace(SP& sp, std::string_view doc) {
+  MyDecoder dec(doc);
+  std::string out;
+  while (dec.Next() && dec.Current().kind != TokenKind::kNone) {
+    const bool yes = sp.Detect(dec.Current());
+    EXPECT_EQ(yes, sp.Yes);
+    if (!out.empty()) out += ' ';
+    out += yes ? '+' : '-';
+    if (sp.IsStartPosition()) out += 's';
+    if (sp.IsEndPosition()) out += 'e';
+    if (sp.IsDataPosition()) out += 'd';
+    if (sp.IsInitPosition()) out += 'i';
+  }
+  EXPECT_EQ(dec.Current().kind, TokenKind::kNone) << "unreadable test document";
+  return out;
+}
+
+SP LimitsPage() { return SP{{}, "page", "name", "qxlimits"}; }
+SP Marked() {
+  SP sp{{}, "", "tervalion", "yes"};
+  sp.EmptyNode = true;
+  return sp;
+}
+SP EndOf(std::string node) {
+  SP sp{{}, std::move(node), "", ""};
+  sp.EmptyName = sp.EmptyValue = true;
+  return sp;
+}
+SP NeverInside() {
+  SP sp;
+  sp.EmptyNode = sp.EmptyName = true;
+  return sp;
+}
+
+TEST(SPTest, FindsSubtreesAndTheirEdges) {
+  const struct {
+    SP sp;
+    const char* doc;
+    const char* trace;
+  } cases[] = {
+      {LimitsPage(), "<doc><page name=\"access\"><a/></page>x</doc>", "- - - - - - -"},
+      {LimitsPage(),
+       "<doc><page name=\"qxlimits\"><field name=\"a\"><input/></field></page><x/></doc>",
+       "- +s + + + + +e - - -"},
+      // The attribute scan passes over other values and other names.
+      {LimitsPage(), "<page id=\"qxlimits\" name=\"a\" name2=\"qxlimits\"></page>", "- -"},
+      {LimitsPage(), "<page name=\"access\"><page name=\"qxlimits\">v</page></page>",
+       "- +s +d +e -"},
+      {LimitsPage(), "<x:page y:name=\"qxlimits\"></x:page>", "+s +e"},
+      // An inner element of the same name that does not match closes the
+      // subtree early; the outer end tag is then outside.
+      {LimitsPage(), "<page name=\"qxlimits\"><page>x</page></page>", "+s + +d +e -"},
+      // A re-matched nested element: its text is not the outer element's.
+      {LimitsPage(), "<page name=\"qxlimits\">a<page name=\"qxlimits\">b</page></page>",
+       "+s +d +s + + +e"},
+      // Ready for the next subtree once one has closed.
+      {LimitsPage(), "<d><page name=\"qxlimits\"/><page name=\"qxlimits\"/></d>", "- +s +e +s +e -"},
+      // Instructions and comments never belong to a subtree.
+      {LimitsPage(), "<page name=\"qxlimits\"><?pi x?><!--c--></page>", "+s -i - +e"},
+      {Marked(), "<doc><field tervalion=\"yes\"><i tervalion=\"yes\"/></field><x/></doc>",
+       "- +s + + +e - - -"},
+      // Text inside a child that does not match is still at Index 1.
+      {EndOf("doc"), "<doc><a>1</a> <doc/></doc>", "+s + +d + +d +s + +e"},
+      {NeverInside(), "<a><b>t</b></a>", "- - - - -"},
+  };
+  for (auto c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Trace(c.sp, c.doc), c.trace) << c.doc;
+    testing::internal::GetCapturedStderr();
+  }
+}
+
+TEST(SPTest, CapturesNodeAndValueWhileInside) {
+  SP sp = Marked();
+  MyDecoder dec(
+      "<doc><field tervalion=\"yes\" name=\"qxfs\"><input tervalion=\"yes\"/></field>"
+      "<input tervalion=\"yes\"></input></doc>");
+  std::string nodes;
+  while (dec.Next() && dec.Current().kind != TokenKind::kNone) {
+    sp.Detect(dec.Current());
+    nodes += "[" + sp.Node + "]";
+  }
+  EXPECT_EQ(nodes, "[][field][field][field][field][input][input][]");
+
+  SP values{{}, "page", "name", ""};
+  values.EmptyValue = true;
+  MyDecoder pages("<d><page name=\"a\"><page name=\"b\"/></page><page/></d>");
+  std::string seen;
+  while (pages.Next() && pages.Current().kind != TokenKind::kNone) {
+    values.Detect(pages.Current());
+    seen += "[" + values.Value + "]";
+  }
+  EXPECT_EQ(seen, "[][a][b][b][b][][][]");
+}
+
+TEST(SPTest, DataHoldsTheValueText) {
+  const struct {
+    const char* doc;
+    const char* data;
+    bool empty;
+  } cases[] = {
+      {"<doc><qxcpu> 100 </qxcpu></doc>", " 100 ", false},
+      {"<doc><qxcpu>   </qxcpu></doc>", "   ", true},
+      {"<doc><qxcpu>a&amp;b</qxcpu></doc>", "a&b", false},
+  };
+  SP sp = EndOf("qxcpu");  // one detector for all: each opening tag clears Data
+  for (const auto& c : cases) {
+    MyDecoder dec(c.doc);
+    ASSERT_TRUE(dec.Next());
+    EXPECT_TRUE(sp.Detect(dec.Current()) == false && sp.Index == 0);
+    ASSERT_TRUE(dec.Next());
+    EXPECT_TRUE(sp.Detect(dec.Current()));
+    EXPECT_TRUE(sp.IsStartPosition());
+    EXPECT_EQ(sp.Data, "");
+    ASSERT_TRUE(dec.Next());
+    EXPECT_TRUE(sp.Detect(dec.Current()));
+    EXPECT_TRUE(sp.IsDataPosition());
+    EXPECT_EQ(sp.Data, c.data);
+    EXPECT_EQ(sp.Empty, c.empty);
+    ASSERT_TRUE(dec.Next());
+    EXPECT_TRUE(sp.Detect(dec.Current()));
+    EXPECT_TRUE(sp.IsEndPosition());
+    EXPECT_EQ(sp.Data, c.data) << "Data outlives the subtree";
+  }
+}
+
+TEST(SPTest, ReportsUnhandledKindsOnStderr) {
+  SP sp = LimitsPage();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Trace(sp, "<!DOCTYPE page><page name=\"qxlimits\"><!-- c --></page>"), "- +s - +e");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Unknown type: Directive\nUnknown type: Comment\n");
+  EXPECT_EQ(sp.Position, 3);
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,40 @@
+#include "xmlpipe/pretty.h"
+
+#include <cstdio>
+
+#include "xmlpipe/decoder.h"
+#include "xmlpipe/encoder.h"
+#include "xmlpipe/text.h"
+
+namespace qx {
+
+std::string makepretty(const std::string& doc, const EnvMap&) {
+  MyDecoder dec(doc);
+  MyEncoder enc = NewMyEncoder();
+  // Indentation makes the output somewhat longer than the input. Pages of
+  // the room reserved beyond what is written are never touched, so they
+  // cost no memory, and the buffer is not copied while it grows.
+  enc.Reserve(doc.size() * 2);
+  while (dec.Next()) {
+    const Token& t = dec.Current();
+    if (t.kind == TokenKind::kNone) return enc.ToPrettyString();
+    if (!enc.Encode(t)) break;
+  }
+  static constexpr std::string_view kMessage = "Ошибка при кодировании XML\n";
+  std::fwrite(kMessage.data(), 1, kMessage.size(), stderr);
+  return doc;
+}
+
+std::string cleanXML(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (;;) {
+    const size_t nl = text.find('\n');
+    out += TrimSpace(text.substr(0, nl));
+    if (nl == std::string_view::npos) return out;
+    out += '\n';
+    text.remove_prefix(nl + 1);
+  }
+}
+
+}  // namespace qx

@@ -1,0 +1,21 @@
+// Whole-document operations of the pipeline: re-encoding a document as it
+// is, and tidying a document built as text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/env_map.h"
+
+namespace qx {
+
+/// `doc` read and re-encoded with MyEncoder. When it cannot be read or
+/// written, says so on stderr and returns `doc` unchanged. The request
+/// environment is not used.
+std::string makepretty(const std::string& doc, const EnvMap& env);
+
+/// `text` with every line trimmed of white space; the lines, empty ones and
+/// a final newline included, stay as many as they were.
+std::string cleanXML(std::string_view text);
+
+}  // namespace qx
