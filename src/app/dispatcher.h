@@ -1,13 +1,36 @@
-// The document processor: picks the handler for the panel function.
+// The document processor: logs the request, picks the handler for the
+// panel function, or re-encodes and decorates the panel's document.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "app/env_map.h"
 
 namespace qx {
 
+/// Serves one request: the panel's document and the request environment
+/// in, the document to print out. Reports its failures in the document.
+using Handler = std::string (*)(const std::string& doc, EnvMap& env);
+
+/// One entry of the route table.
+struct Route {
+  /// The panel function, compared with ACTION_NAME exactly.
+  std::string_view name;
+  /// The route admits a caller whose access class is below this bound.
+  int bound;
+  Handler handler;
+};
+
+/// The route table, in the order it is walked.
+std::span<const Route> Routes();
+
 /// Serves one request: returns the document to print for `doc`.
 std::string processDataFromXML(const std::string& doc, EnvMap& env);
+
+/// `doc` with the insert text of the request's function placed after every
+/// opening tag whose name begins with `tag`.
+std::string injectsslists(const std::string& doc, const EnvMap& env, std::string_view tag);
 
 }  // namespace qx

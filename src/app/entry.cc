@@ -13,6 +13,8 @@
 #include "app/env_map.h"
 #include "app/log.h"
 #include "app/options.h"
+#include "forms/preset_addon.h"
+#include "limits/sliders.h"
 #include "relay/relay.h"
 #include "tools/mgrctl.h"
 
@@ -135,6 +137,7 @@ int Main(Host h, int argc, char** argv) {
 
   if (opts.initPlugin) {
     SetOptions(opts);
+    SQLFilesExistOrCreate(qxBlocksInit(), true);
     MgrctlExit();
     return 0;
   }

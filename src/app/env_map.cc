@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <charconv>
 
 #include "app/log.h"
 #include "app/options.h"
 #include "tools/mgrctl.h"
+#include "xmlpipe/text.h"
 
 namespace qx {
 
@@ -48,16 +48,8 @@ bool EnvMap::Is(std::string_view name, std::string_view literal) const {
 }
 
 int EnvMap::checkAuthLevel() const {
-  // A decimal integer: an optional sign, then digits only.
-  std::string_view level = Val("AUTH_LEVEL");
-  const bool negative = !level.empty() && level[0] == '-';
-  if (!level.empty() && (level[0] == '+' || level[0] == '-')) level.remove_prefix(1);
-  if (level.empty() || level[0] < '0' || level[0] > '9') return 100;
-  uint64_t magnitude;
-  const auto [end, ec] = std::from_chars(level.data(), level.data() + level.size(), magnitude);
-  if (ec != std::errc() || end != level.data() + level.size()) return 100;
-  if (magnitude > (negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1)) return 100;
-  const int64_t n = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  int64_t n;
+  if (!ParseInt64(Val("AUTH_LEVEL"), &n)) return 100;
   switch (n) {
     case 9: return 3;
     case 16: return 2;
@@ -68,9 +60,10 @@ int EnvMap::checkAuthLevel() const {
   }
 }
 
+std::string EnvMap::ActingUser() const { return Empty("AUTH_USER") ? "root" : Val("AUTH_USER"); }
+
 std::string EnvMap::GlobalError(std::string_view text) const {
-  const std::string user = Empty("AUTH_USER") ? "root" : Val("AUTH_USER");
-  SendErrorMsg(user, std::string(text));
+  SendErrorMsg(ActingUser(), std::string(text));
   WriteLine(STDERR_FILENO, text);
   if (options().debug) WriteLine(STDOUT_FILENO, text);
   LogError("GLOBAL ERROR:", {Str("msg", text)});

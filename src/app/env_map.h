@@ -26,6 +26,10 @@ struct EnvMap {
   /// Stores `value` under `name`.
   void Set(const std::string& name, std::string value) { vars[name] = std::move(value); }
 
+  /// The panel user acting in this request: AUTH_USER, or "root" when
+  /// that is empty.
+  std::string ActingUser() const;
+
   /// The caller's access class from AUTH_LEVEL; lower means more rights,
   /// 100 for anything unreadable.
   int checkAuthLevel() const;

@@ -22,6 +22,8 @@ std::string RunResult::Describe() const {
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   RunResult run;
+  run.program = program;
+  run.args = args;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

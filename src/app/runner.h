@@ -8,6 +8,10 @@ namespace qx {
 
 /// What one run of an external program came to.
 struct RunResult {
+  /// The program that was run, as it was given.
+  std::string program;
+  /// Its arguments.
+  std::vector<std::string> args;
   /// The program could be started.
   bool started = false;
   /// Exit status when it exited, -1 otherwise.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx {
@@ -25,5 +26,19 @@ std::vector<std::string> MgrctlPresetEdit(const std::string& preset);
 
 /// The panel's web-domain list: one line per site, key=value fields.
 std::vector<std::string> MgrctlWebdomains();
+
+/// One key=value field of the utility's output.
+struct KeyValue {
+  std::string_view key;
+  std::string_view value;
+};
+
+/// Splits `field` at its first "="; false when it has none.
+bool SplitKeyValue(std::string_view field, KeyValue* kv);
+
+/// The runs of non-white-space characters of one line of a list output
+/// (users, web domains), in order. A byte that is not valid UTF-8 counts
+/// as part of a field.
+std::vector<std::string_view> ListFields(std::string_view line);
 
 }  // namespace qx

@@ -9,14 +9,19 @@ namespace {
 /// A value that a tool would take for an option of its own.
 bool LooksLikeOption(const std::string& value) { return !value.empty() && value[0] == '-'; }
 
-RunResult Refused(const std::string& value) {
-  RunResult run;
-  run.error = "refused argument " + value;
-  return run;
-}
-
 RunResult Run(std::string_view program, std::vector<std::string> args) {
   return RunProgram(host().Path(program), args);
+}
+
+/// A run of `program` with `args` that is not started because `value`
+/// looks like an option.
+RunResult Refused(std::string_view program, std::vector<std::string> args,
+                  const std::string& value) {
+  RunResult run;
+  run.program = host().Path(program);
+  run.args = std::move(args);
+  run.error = "refused argument " + value;
+  return run;
 }
 
 }  // namespace
@@ -39,15 +44,17 @@ RunResult QxctlWrite(const std::array<std::string, 7>& args) {
 }
 
 RunResult ZbrctlSwitch(bool enable, const std::string& user) {
-  if (LooksLikeOption(user)) return Refused(user);
-  return Run(paths::kZbrctl, {enable ? "--enable" : "--disable", user});
+  std::vector<std::string> args = {enable ? "--enable" : "--disable", user};
+  if (LooksLikeOption(user)) return Refused(paths::kZbrctl, std::move(args), user);
+  return Run(paths::kZbrctl, std::move(args));
 }
 
 RunResult ZbrctlToggleMode() { return Run(paths::kZbrctl, {"--toggle-mode"}); }
 
 RunResult ZbrctlRemount(const std::string& user) {
-  if (LooksLikeOption(user)) return Refused(user);
-  return Run(paths::kZbrctl, {"--remount", user});
+  std::vector<std::string> args = {"--remount", user};
+  if (LooksLikeOption(user)) return Refused(paths::kZbrctl, std::move(args), user);
+  return Run(paths::kZbrctl, std::move(args));
 }
 
 std::vector<std::string> QxStats(const std::string& period, const std::string& user,
