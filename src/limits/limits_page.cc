@@ -1,0 +1,166 @@
+#include "limits/limits_page.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+namespace {
+
+using Config = QxBlockSliderElementConfig;
+
+/// Field flags of the page: the type selector and the slider, the text
+/// fields, and the text fields shown as warnings.
+constexpr FieldFlags kExpert = kFieldExpert;
+constexpr FieldFlags kExpertText = kFieldExpert | kFieldNoName;
+constexpr FieldFlags kExpertWarning = kFieldExpert | kFieldNoName | kTextWarning;
+
+/// What the values and captions say about each limit, in slider order.
+struct LimitTexts {
+  std::string_view caption;            ///< caption and hint of the type selector
+  std::string_view unlimited;          ///< text of N_unlimited
+  std::string_view default_prefix;     ///< text of N_default before the default
+  std::string_view off;                ///< text of N_off; only swap offers "Off"
+  int64_t UserQXInfo::*default_value;  ///< the default shown in N_default
+};
+constexpr std::array<LimitTexts, 4> kLimitTexts = {{
+    {"CPU", "Потребление CPU не лимитировано", "Лимит CPU по умолчанию: ", "",
+     &UserQXInfo::qxCpuDefault},
+    {"MEM", "Потребление памяти не лимитировано", "Лимит памяти по умолчанию: ", "",
+     &UserQXInfo::qxMemDefault},
+    {"SWAP", "Потребление SWAP не лимитировано", "Лимит SWAP по умолчанию: ",
+     "Использование SWAP отключено", &UserQXInfo::qxSwapDefault},
+    {"PROC", "Количество процессов не лимитировано", "Лимит процессов по умолчанию: ", "",
+     &UserQXInfo::qxProcDefault},
+}};
+
+/// True when a slider that is `optional` or not offers the type `c`.
+bool Offers(bool optional, const Config& c) { return optional || !c.OptionalOnly; }
+
+/// The field that shows the type `c` of the slider `name`.
+std::string FieldOf(std::string_view name, const Config& c) {
+  std::string field(name);
+  if (c.IsSlider) return field;
+  field += '_';
+  for (const char ch : c.Variant) field += ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch;
+  return field;
+}
+
+/// The type selector's body: for each offered type, a rule hiding the field
+/// of every other offered type.
+bool TypeSelect(MyEncoder& enc, const QxBlockSliderElement& slider, const std::string& field) {
+  const std::optional<StartHandle> select = enc.Start("select", field);
+  if (!select) return false;
+  for (const Config& shown : QxBlockSliderElementConfigs) {
+    if (!Offers(slider.Optional, shown)) continue;
+    for (const Config& hidden : QxBlockSliderElementConfigs) {
+      if (!Offers(slider.Optional, hidden) || hidden.Variant == shown.Variant) continue;
+      const SSM rule = {{"value", std::string(shown.Variant)},
+                        {"hide", FieldOf(slider.Name, hidden)}};
+      if (!enc.StartWithEnd("if", "", rule)) return false;
+    }
+  }
+  return enc.End(select);
+}
+
+/// The text of N_default for the default `d`: 0 is no limit, and for swap
+/// 1 is swap off.
+std::string DefaultText(const LimitTexts& limit, int64_t d) {
+  std::string text(limit.default_prefix);
+  if (d == 0) return text + "не лимитировано";
+  if (d == 1 && !limit.off.empty()) return text + "отключено";
+  return text + std::to_string(d);
+}
+
+}  // namespace
+
+bool QxLimitsPage(MyEncoder& enc, std::span<const QxBlockSliderElement> sliders) {
+  return enc.Page("qxlimits", [&](MyEncoder& e) {
+    if (!e.CheckBox("qxfs", kExpert)) return false;
+    for (const QxBlockSliderElement& slider : sliders) {
+      if (!QxComponentBlock(e, slider)) return false;
+    }
+    return true;
+  });
+}
+
+bool QxComponentBlock(MyEncoder& enc, const QxBlockSliderElement& slider) {
+  const std::string type_field = slider.Name + "type";
+  if (!enc.Field(type_field, kExpert,
+                 [&](MyEncoder& e) { return TypeSelect(e, slider, type_field); }))
+    return false;
+  for (const Config& type : QxBlockSliderElementConfigs) {
+    if (!Offers(slider.Optional, type)) continue;
+    bool ok;
+    if (type.IsSlider) {
+      ok = enc.Field(slider.Name, kExpert, [&](MyEncoder& e) {
+        return Slider(e, slider.Name, slider.Min, slider.Max, slider.Step, kExpert);
+      });
+    } else {
+      const std::string field = FieldOf(slider.Name, type);
+      const FieldFlags flags = type.IsWarning ? kExpertWarning : kExpertText;
+      ok = enc.Field(field, flags, [&](MyEncoder& e) { return Text(e, field, type.Img, flags); });
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool Text(MyEncoder& enc, std::string_view name, std::string_view img, FieldFlags flags) {
+  if (!img.empty()) {
+    const SSM icon = {{"width", "18"}, {"height", "18"}, {"img", std::string(img)}};
+    if (!enc.StartWithEnd("img", std::string(name) + "_img", icon)) return false;
+  }
+  SSM attrs;
+  if (flags & kTextBanner) {
+    attrs["type"] = "banner";
+    attrs["status"] = flags & kTextWarning ? "danger" : "success";
+  } else {
+    attrs["type"] = "data";
+    if (flags & kTextWarning) attrs["warning"] = "yes";
+  }
+  return enc.StartWithEnd("textdata", name, attrs);
+}
+
+bool Slider(MyEncoder& enc, std::string_view name, int64_t min, int64_t max, int64_t step,
+            FieldFlags flags) {
+  SSM attrs = {
+      {"min", std::to_string(min)}, {"max", std::to_string(max)}, {"step", std::to_string(step)}};
+  if (flags & kFieldSetValues) attrs["setvalues"] = "yes";
+  return enc.StartWithEnd("slider", name, attrs);
+}
+
+void QxBlockValues(MyEncoder& enc, const UserQXInfo& info, bool srv) {
+  const auto& sliders = qxBlocksInit();
+  for (size_t i = 0; i < sliders.size(); ++i) {
+    std::vector<std::string> types;
+    for (const Config& type : QxBlockSliderElementConfigs) {
+      if (!Offers(!kLimitTexts[i].off.empty(), type) || (srv && type.Variant == "Default"))
+        continue;
+      types.emplace_back(type.Variant);
+    }
+    enc.SlistValue(sliders[i].Name + "type", types);
+  }
+  for (size_t i = 0; i < sliders.size(); ++i) {
+    const LimitTexts& limit = kLimitTexts[i];
+    const std::string& name = sliders[i].Name;
+    enc.StartWithBody(name + "_unlimited", limit.unlimited);
+    enc.StartWithBody(name + "_default", DefaultText(limit, info.*limit.default_value));
+    if (!limit.off.empty()) enc.StartWithBody(name + "_off", limit.off);
+  }
+}
+
+void QxBlockMsg(MyEncoder& enc, bool srv) {
+  enc.Msg("qxfs", "Включить изоляцию Zembra");
+  enc.Msg("qxlimits",
+          srv ? "Лимиты и изоляция QX (глобальные значения по умолчанию)" : "Лимиты и изоляция QX");
+  const auto& sliders = qxBlocksInit();
+  for (size_t i = 0; i < sliders.size(); ++i) {
+    const std::string field = sliders[i].Name + "type";
+    enc.Msg(field, kLimitTexts[i].caption);
+    enc.Msg("hint_" + field, kLimitTexts[i].caption);
+  }
+}
+
+}  // namespace qx

@@ -1,0 +1,61 @@
+// The limits page of a panel form, the values of its fields and its
+// captions, written through the form's encoder.
+//
+// A slider named N brings the type selector N + "type", a text field
+// N + "_" + the lower-case type for each type that is not the slider
+// itself (N_unlimited, N_default, and N_off on the swap slider), and the
+// slider field N. The selector's rules hide, for the chosen type, the
+// fields of every other type.
+//
+// The element writers of MyEncoder know nothing of limits, so the limits
+// page's own field bodies (Text, Slider) are free functions here.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "limits/qx_info.h"
+#include "limits/sliders.h"
+#include "xmlpipe/encoder.h"
+
+namespace qx {
+
+/// Text: the textdata element is a banner (status "success", or "danger"
+/// with kTextWarning) instead of data.
+constexpr FieldFlags kTextBanner = 0x0020;
+/// Text: a data text is marked as a warning.
+constexpr FieldFlags kTextWarning = 0x0040;
+
+/// Writes the page "qxlimits": the isolation check box "qxfs", then the
+/// block of each of `sliders` in order. False at the first element that
+/// cannot be written.
+bool QxLimitsPage(MyEncoder& enc, std::span<const QxBlockSliderElement> sliders);
+
+/// Writes the fields of `slider`: its type selector, a text field for each
+/// offered type other than the slider, and the slider field, in the order
+/// of QxBlockSliderElementConfigs. False at the first field that cannot be
+/// written.
+bool QxComponentBlock(MyEncoder& enc, const QxBlockSliderElement& slider);
+
+/// The body of the text field `name`: the icon `name` + "_img" when `img`
+/// is not empty, then the textdata element `name`, shaped by kTextBanner
+/// and kTextWarning of `flags`.
+bool Text(MyEncoder& enc, std::string_view name, std::string_view img, FieldFlags flags);
+
+/// The body of the slider field `name`: an empty slider element with
+/// "min", "max" and "step", and "setvalues" for kFieldSetValues of `flags`.
+bool Slider(MyEncoder& enc, std::string_view name, int64_t min, int64_t max, int64_t step,
+            FieldFlags flags);
+
+/// Writes the selection lists of the four type selectors, then the texts of
+/// the text fields, showing the defaults of `info`. `srv` (the server
+/// defaults form) leaves "Default" out of the lists. Results unchecked.
+void QxBlockValues(MyEncoder& enc, const UserQXInfo& info, bool srv);
+
+/// Writes the captions of the check box, the page (the server defaults
+/// form, `srv`, has its own) and the four type selectors with their hints.
+/// Results unchecked.
+void QxBlockMsg(MyEncoder& enc, bool srv);
+
+}  // namespace qx

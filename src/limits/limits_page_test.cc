@@ -1,0 +1,298 @@
+#include "limits/limits_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qx {
+namespace {
+
+/// What `write` puts into a fresh encoder; it must report success.
+template <typename Write>
+std::string Written(Write write) {
+  MyEncoder enc;
+  EXPECT_TRUE(write(enc));
+  return enc.ToPrettyString();
+}
+
+// The page for a host of 4 processors, 7983 MiB of memory and 2047 MiB of
+// swap.
+constexpr std::string_view kPage = R"(<page tervalion="yes" name="qxlimits">
+  <field tervalion="yes" name="qxfs" experience="expert">
+    <input tervalion="yes" name="qxfs" type="checkbox"></input>
+  </field>
+  <field tervalion="yes" name="qxcputype" experience="expert">
+    <select tervalion="yes" name="qxcputype">
+      <if tervalion="yes" hide="qxcpu_default" value="Unlimited"></if>
+      <if tervalion="yes" hide="qxcpu" value="Unlimited"></if>
+      <if tervalion="yes" hide="qxcpu_unlimited" value="Default"></if>
+      <if tervalion="yes" hide="qxcpu" value="Default"></if>
+      <if tervalion="yes" hide="qxcpu_unlimited" value="Custom"></if>
+      <if tervalion="yes" hide="qxcpu_default" value="Custom"></if>
+    </select>
+  </field>
+  <field tervalion="yes" name="qxcpu_unlimited" experience="expert" noname="yes">
+    <img tervalion="yes" name="qxcpu_unlimited_img" height="18" img="t-max" width="18"></img>
+    <textdata tervalion="yes" name="qxcpu_unlimited" type="data" warning="yes"></textdata>
+  </field>
+  <field tervalion="yes" name="qxcpu_default" experience="expert" noname="yes">
+    <img tervalion="yes" name="qxcpu_default_img" height="18" img="t-mon" width="18"></img>
+    <textdata tervalion="yes" name="qxcpu_default" type="data"></textdata>
+  </field>
+  <field tervalion="yes" name="qxcpu" experience="expert">
+    <slider tervalion="yes" name="qxcpu" max="400" min="10" step="10"></slider>
+  </field>
+  <field tervalion="yes" name="qxmemtype" experience="expert">
+    <select tervalion="yes" name="qxmemtype">
+      <if tervalion="yes" hide="qxmem_default" value="Unlimited"></if>
+      <if tervalion="yes" hide="qxmem" value="Unlimited"></if>
+      <if tervalion="yes" hide="qxmem_unlimited" value="Default"></if>
+      <if tervalion="yes" hide="qxmem" value="Default"></if>
+      <if tervalion="yes" hide="qxmem_unlimited" value="Custom"></if>
+      <if tervalion="yes" hide="qxmem_default" value="Custom"></if>
+    </select>
+  </field>
+  <field tervalion="yes" name="qxmem_unlimited" experience="expert" noname="yes">
+    <img tervalion="yes" name="qxmem_unlimited_img" height="18" img="t-max" width="18"></img>
+    <textdata tervalion="yes" name="qxmem_unlimited" type="data" warning="yes"></textdata>
+  </field>
+  <field tervalion="yes" name="qxmem_default" experience="expert" noname="yes">
+    <img tervalion="yes" name="qxmem_default_img" height="18" img="t-mon" width="18"></img>
+    <textdata tervalion="yes" name="qxmem_default" type="data"></textdata>
+  </field>
+  <field tervalion="yes" name="qxmem" experience="expert">
+    <slider tervalion="yes" name="qxmem" max="7980" min="10" step="10"></slider>
+  </field>
+  <field tervalion="yes" name="qxswaptype" experience="expert">
+    <select tervalion="yes" name="qxswaptype">
+      <if tervalion="yes" hide="qxswap_default" value="Unlimited"></if>
+      <if tervalion="yes" hide="qxswap" value="Unlimited"></if>
+      <if tervalion="yes" hide="qxswap_off" value="Unlimited"></if>
+      <if tervalion="yes" hide="qxswap_unlimited" value="Default"></if>
+      <if tervalion="yes" hide="qxswap" value="Default"></if>
+      <if tervalion="yes" hide="qxswap_off" value="Default"></if>
+      <if tervalion="yes" hide="qxswap_unlimited" value="Custom"></if>
+      <if tervalion="yes" hide="qxswap_default" value="Custom"></if>
+      <if tervalion="yes" hide="qxswap_off" value="Custom"></if>
+      <if tervalion="yes" hide="qxswap_unlimited" value="Off"></if>
+      <if tervalion="yes" hide="qxswap_default" value="Off"></if>
+      <if tervalion="yes" hide="qxswap" value="Off"></if>
+    </select>
+  </field>
+  <field tervalion="yes" name="qxswap_unlimited" experience="expert" noname="yes">
+    <img tervalion="yes" name="qxswap_unlimited_img" height="18" img="t-max" width="18"></img>
+    <textdata tervalion="yes" name="qxswap_unlimited" type="data" warning="yes"></textdata>
+  </field>
+  <field tervalion="yes" name="qxswap_default" experience="expert" noname="yes">
+    <img tervalion="yes" name="qxswap_default_img" height="18" img="t-mon" width="18"></img>
+    <textdata tervalion="yes" name="qxswap_default" type="data"></textdata>
+  </field>
+  <field tervalion="yes" name="qxswap" experience="expert">
+    <slider tervalion="yes" name="qxswap" max="2040" min="10" step="10"></slider>
+  </field>
+  <field tervalion="yes" name="qxswap_off" experience="expert" noname="yes">
+    <img tervalion="yes" name="qxswap_off_img" height="18" img="t-off" width="18"></img>
+    <textdata tervalion="yes" name="qxswap_off" type="data"></textdata>
+  </field>
+  <field tervalion="yes" name="qxproctype" experience="expert">
+    <select tervalion="yes" name="qxproctype">
+      <if tervalion="yes" hide="qxproc_default" value="Unlimited"></if>
+      <if tervalion="yes" hide="qxproc" value="Unlimited"></if>
+      <if tervalion="yes" hide="qxproc_unlimited" value="Default"></if>
+      <if tervalion="yes" hide="qxproc" value="Default"></if>
+      <if tervalion="yes" hide="qxproc_unlimited" value="Custom"></if>
+      <if tervalion="yes" hide="qxproc_default" value="Custom"></if>
+    </select>
+  </field>
+  <field tervalion="yes" name="qxproc_unlimited" experience="expert" noname="yes">
+    <img tervalion="yes" name="qxproc_unlimited_img" height="18" img="t-max" width="18"></img>
+    <textdata tervalion="yes" name="qxproc_unlimited" type="data" warning="yes"></textdata>
+  </field>
+  <field tervalion="yes" name="qxproc_default" experience="expert" noname="yes">
+    <img tervalion="yes" name="qxproc_default_img" height="18" img="t-mon" width="18"></img>
+    <textdata tervalion="yes" name="qxproc_default" type="data"></textdata>
+  </field>
+  <field tervalion="yes" name="qxproc" experience="expert">
+    <slider tervalion="yes" name="qxproc" max="6400" min="10" step="10"></slider>
+  </field>
+</page>)";
+
+TEST(QxLimitsPage, WholePageByteForByte) {
+  const auto sliders = qxBlockInit({.Cpu = 4, .Mem = 7983, .Swap = 2047}, UserQXInfo());
+  EXPECT_EQ(Written([&](MyEncoder& e) { return QxLimitsPage(e, sliders); }), kPage);
+}
+
+TEST(QxComponentBlock, SliderIsWrittenUnchecked) {
+  // No host figures: Max 0 below Min, written as it is; Value is not shown.
+  QxBlockSliderElement slider = qxBlockInit(SystemInfo(), UserQXInfo())[0];
+  slider.Value = -1;
+  const std::string block = Written([&](MyEncoder& e) { return QxComponentBlock(e, slider); });
+  const std::string slider_element =
+      R"(<slider tervalion="yes" name="qxcpu" max="0" min="10" step="10"></slider>)";
+  EXPECT_NE(block.find(slider_element), std::string::npos) << block;
+  EXPECT_EQ(block.find("-1"), std::string::npos) << block;
+}
+
+TEST(QxComponentBlock, FieldsAndRulesFollowTheSlidersOptions) {
+  struct Case {
+    bool optional;
+    size_t fields, rules;
+  } cases[] = {{false, 4, 6}, {true, 5, 12}};
+  for (const Case& c : cases) {
+    QxBlockSliderElement slider = qxBlocksInit()[1];
+    slider.Optional = c.optional;
+    const std::string block = Written([&](MyEncoder& e) { return QxComponentBlock(e, slider); });
+    auto count = [&](std::string_view tag) {
+      size_t n = 0;
+      for (size_t at = block.find(tag); at != std::string::npos; at = block.find(tag, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("<field "), c.fields) << c.optional;
+    EXPECT_EQ(count("<if "), c.rules) << c.optional;
+    // Three rules, the field, its icon and its text.
+    EXPECT_EQ(count("qxmem_off"), c.optional ? 6u : 0u) << c.optional;
+  }
+}
+
+TEST(FieldBodies, FlagsShapeTextAndSlider) {
+  struct Case {
+    FieldFlags flags;
+    std::string_view img;
+    std::string want;
+  } texts[] = {
+      {0x11, "t-mon",
+       R"(<img tervalion="yes" name="f_img" height="18" img="t-mon" width="18"></img>)"
+       "\n"
+       R"(<textdata tervalion="yes" name="f" type="data"></textdata>)"},
+      {0x51, "", R"(<textdata tervalion="yes" name="f" type="data" warning="yes"></textdata>)"},
+      {0x20, "",
+       R"(<textdata tervalion="yes" name="f" status="success" type="banner"></textdata>)"},
+      {0x60, "",
+       R"(<textdata tervalion="yes" name="f" status="danger" type="banner"></textdata>)"},
+  };
+  for (const Case& c : texts) {
+    EXPECT_EQ(Written([&](MyEncoder& e) { return Text(e, "f", c.img, c.flags); }), c.want)
+        << c.flags;
+  }
+  EXPECT_EQ(Written([](MyEncoder& e) { return Slider(e, "s", -10, 0, 5, 0x01); }),
+            R"(<slider tervalion="yes" name="s" max="0" min="-10" step="5"></slider>)");
+  EXPECT_EQ(Written([](MyEncoder& e) { return Slider(e, "s", 10, 400, 10, 0x03); }),
+            R"(<slider tervalion="yes" name="s" max="400" min="10" setvalues="yes" step="10">)"
+            "</slider>");
+}
+
+// The texts of the text fields, for defaults of 250 (CPU), 0 (memory), 1
+// (swap) and -1 (processes).
+constexpr std::string_view kTexts = R"(<qxcpu_unlimited tervalion="yes">Потребление CPU не лимитировано</qxcpu_unlimited>
+<qxcpu_default tervalion="yes">Лимит CPU по умолчанию: 250</qxcpu_default>
+<qxmem_unlimited tervalion="yes">Потребление памяти не лимитировано</qxmem_unlimited>
+<qxmem_default tervalion="yes">Лимит памяти по умолчанию: не лимитировано</qxmem_default>
+<qxswap_unlimited tervalion="yes">Потребление SWAP не лимитировано</qxswap_unlimited>
+<qxswap_default tervalion="yes">Лимит SWAP по умолчанию: отключено</qxswap_default>
+<qxswap_off tervalion="yes">Использование SWAP отключено</qxswap_off>
+<qxproc_unlimited tervalion="yes">Количество процессов не лимитировано</qxproc_unlimited>
+<qxproc_default tervalion="yes">Лимит процессов по умолчанию: -1</qxproc_default>)";
+
+TEST(QxBlockValues, ListsThenTexts) {
+  UserQXInfo info;
+  info.qxCpuDefault = 250;
+  info.qxMemDefault = 0;
+  info.qxSwapDefault = 1;
+  info.qxProcDefault = -1;
+  const std::string user_lists = R"(<slist tervalion="yes" name="qxcputype">
+  <val tervalion="yes" key="Unlimited">Unlimited</val>
+  <val tervalion="yes" key="Default">Default</val>
+  <val tervalion="yes" key="Custom">Custom</val>
+</slist>
+<slist tervalion="yes" name="qxmemtype">
+  <val tervalion="yes" key="Unlimited">Unlimited</val>
+  <val tervalion="yes" key="Default">Default</val>
+  <val tervalion="yes" key="Custom">Custom</val>
+</slist>
+<slist tervalion="yes" name="qxswaptype">
+  <val tervalion="yes" key="Unlimited">Unlimited</val>
+  <val tervalion="yes" key="Default">Default</val>
+  <val tervalion="yes" key="Custom">Custom</val>
+  <val tervalion="yes" key="Off">Off</val>
+</slist>
+<slist tervalion="yes" name="qxproctype">
+  <val tervalion="yes" key="Unlimited">Unlimited</val>
+  <val tervalion="yes" key="Default">Default</val>
+  <val tervalion="yes" key="Custom">Custom</val>
+</slist>)";
+  const std::string srv_lists = R"(<slist tervalion="yes" name="qxcputype">
+  <val tervalion="yes" key="Unlimited">Unlimited</val>
+  <val tervalion="yes" key="Custom">Custom</val>
+</slist>
+<slist tervalion="yes" name="qxmemtype">
+  <val tervalion="yes" key="Unlimited">Unlimited</val>
+  <val tervalion="yes" key="Custom">Custom</val>
+</slist>
+<slist tervalion="yes" name="qxswaptype">
+  <val tervalion="yes" key="Unlimited">Unlimited</val>
+  <val tervalion="yes" key="Custom">Custom</val>
+  <val tervalion="yes" key="Off">Off</val>
+</slist>
+<slist tervalion="yes" name="qxproctype">
+  <val tervalion="yes" key="Unlimited">Unlimited</val>
+  <val tervalion="yes" key="Custom">Custom</val>
+</slist>)";
+  EXPECT_EQ(Written([&](MyEncoder& e) { return QxBlockValues(e, info, false), true; }),
+            user_lists + "\n" + std::string(kTexts));
+  EXPECT_EQ(Written([&](MyEncoder& e) { return QxBlockValues(e, info, true), true; }),
+            srv_lists + "\n" + std::string(kTexts));
+}
+
+TEST(QxBlockValues, DefaultTexts) {
+  struct Case {
+    int64_t d;
+    std::string cpu, swap;
+  } cases[] = {
+      {0, "не лимитировано", "не лимитировано"},
+      {1, "1", "отключено"},
+      {10, "10", "10"},
+      {-1, "-1", "-1"},
+      {INT64_MIN, "-9223372036854775808", "-9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    UserQXInfo info;
+    info.qxCpuDefault = info.qxMemDefault = info.qxSwapDefault = info.qxProcDefault = c.d;
+    const std::string values =
+        Written([&](MyEncoder& e) { return QxBlockValues(e, info, false), true; });
+    const std::string want[] = {
+        R"(<qxcpu_default tervalion="yes">Лимит CPU по умолчанию: )" + c.cpu + "<",
+        R"(<qxmem_default tervalion="yes">Лимит памяти по умолчанию: )" + c.cpu + "<",
+        R"(<qxswap_default tervalion="yes">Лимит SWAP по умолчанию: )" + c.swap + "<",
+        R"(<qxproc_default tervalion="yes">Лимит процессов по умолчанию: )" + c.cpu + "<",
+    };
+    for (const std::string& text : want) EXPECT_NE(values.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(QxBlockMsg, CaptionsInOrder) {
+  EXPECT_EQ(Written([](MyEncoder& e) { return QxBlockMsg(e, false), true; }),
+            R"(<msg tervalion="yes" name="qxfs">Включить изоляцию Zembra</msg>
+<msg tervalion="yes" name="qxlimits">Лимиты и изоляция QX</msg>
+<msg tervalion="yes" name="qxcputype">CPU</msg>
+<msg tervalion="yes" name="hint_qxcputype">CPU</msg>
+<msg tervalion="yes" name="qxmemtype">MEM</msg>
+<msg tervalion="yes" name="hint_qxmemtype">MEM</msg>
+<msg tervalion="yes" name="qxswaptype">SWAP</msg>
+<msg tervalion="yes" name="hint_qxswaptype">SWAP</msg>
+<msg tervalion="yes" name="qxproctype">PROC</msg>
+<msg tervalion="yes" name="hint_qxproctype">PROC</msg>)");
+  EXPECT_EQ(Written([](MyEncoder& e) { return QxBlockMsg(e, true), true; }),
+            R"(<msg tervalion="yes" name="qxfs">Включить изоляцию Zembra</msg>
+<msg tervalion="yes" name="qxlimits">Лимиты и изоляция QX (глобальные значения по умолчанию)</msg>
+<msg tervalion="yes" name="qxcputype">CPU</msg>
+<msg tervalion="yes" name="hint_qxcputype">CPU</msg>
+<msg tervalion="yes" name="qxmemtype">MEM</msg>
+<msg tervalion="yes" name="hint_qxmemtype">MEM</msg>
+<msg tervalion="yes" name="qxswaptype">SWAP</msg>
+<msg tervalion="yes" name="hint_qxswaptype">SWAP</msg>
+<msg tervalion="yes" name="qxproctype">PROC</msg>
+<msg tervalion="yes" name="hint_qxproctype">PROC</msg>)");
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,119 @@
+#include "limits/listing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qx {
+namespace {
+
+/// A row as the test spells it: Id, Cpu, Pmem, Smem, Nproc, Uname.
+using Row = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, std::string>;
+
+std::vector<Row> Rows(const QXResponse& r) {
+  std::vector<Row> rows;
+  for (const QXUserData& d : r.Data) {
+    rows.emplace_back(d.Id, d.Cpu, d.Pmem, d.Smem, d.Nproc, d.Uname);
+  }
+  return rows;
+}
+
+TEST(DecodeQXResponse, ReadsRowsInOrder) {
+  const std::string json = R"({"err": "", "data": [
+      {"Id": 0, "Cpu": 200, "Pmem": 1073741824, "Smem": -1, "Nproc": 64, "Uname": "default"},
+      {"Id": 7, "Cpu": 50, "Pmem": -1, "Smem": 1, "Nproc": 100, "Uname": "web1"}]})";
+  QXResponse r;
+  ASSERT_TRUE(DecodeQXResponse(json, &r));
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(Rows(r), (std::vector<Row>{{0, 200, 1073741824, -1, 64, "default"},
+                                       {7, 50, -1, 1, 100, "web1"}}));
+}
+
+TEST(DecodeQXResponse, LenientWhereTheListingLeavesRoom) {
+  struct Case {
+    std::string json;
+    std::vector<Row> want;
+    std::string err = "";
+  } cases[] = {
+      // Missing keys and nulls leave 0 or empty; a null row is all zero.
+      {R"({"data":[{"Uname":"a"},{"Cpu":null,"Uname":null},null]})",
+       {{0, 0, 0, 0, 0, "a"}, {0, 0, 0, 0, 0, ""}, {0, 0, 0, 0, 0, ""}}},
+      // Unknown keys, of any shape, are skipped.
+      {R"({"ver":[1,{"x":[]}],"data":[{"Io":1.5,"Cpu":5,"Tags":{"a":[null]},"cpu":9}],"more":"x"})",
+       {{0, 5, 0, 0, 0, ""}}},
+      // Of a key given twice, the last counts; a null does not undo a value.
+      {R"({"data":[{"Cpu":1,"Cpu":2,"Uname":"a","Uname":"b","Nproc":3,"Nproc":null}]})",
+       {{0, 2, 0, 0, 3, "b"}}},
+      {R"({"data":[{"Uname":"a"}],"data":[{"Uname":"b"}],"err":"x","err":"y"})",
+       {{0, 0, 0, 0, 0, "b"}}, "y"},
+      // Escapes in keys and texts are resolved before they are compared.
+      {R"({"data":[{"\u0043pu":3,"Uname":"w\u0065b\"1\\"}],"e\u0072r":"\u043e\u0448"})",
+       {{0, 3, 0, 0, 0, "web\"1\\"}}, "ош"},
+      // Integer range edges; -0 is an integer.
+      {R"({"data":[{"Id":-0,"Cpu":9223372036854775807,"Pmem":-9223372036854775808}]})",
+       {{0, 9223372036854775807, INT64_MIN, 0, 0, ""}}},
+      // No rows: "data" absent, null or empty; the whole reply null.
+      {R"({})", {}},
+      {R"({"data":null,"err":null})", {}},
+      {" \n{\"data\" : [ ] }\n\t", {}},
+      {"null", {}},
+  };
+  for (const Case& c : cases) {
+    QXResponse r;
+    ASSERT_TRUE(DecodeQXResponse(c.json, &r)) << c.json;
+    EXPECT_EQ(Rows(r), c.want) << c.json;
+    EXPECT_EQ(r.Err, c.err) << c.json;
+  }
+}
+
+TEST(DecodeQXResponse, WrongKindOrBrokenTextIsUnreadable) {
+  const std::string cases[] = {
+      // Not an integer where one belongs.
+      R"({"data":[{"Cpu":1.0}]})",
+      R"({"data":[{"Cpu":1.5}]})",
+      R"({"data":[{"Pmem":1e9}]})",
+      R"({"data":[{"Pmem":1E+3}]})",
+      R"({"data":[{"Smem":9223372036854775808}]})",
+      R"({"data":[{"Smem":-9223372036854775809}]})",
+      R"({"data":[{"Nproc":"100"}]})",
+      R"({"data":[{"Id":true}]})",
+      R"({"data":[{"Cpu":[1]}]})",
+      R"({"data":[{"Cpu":01}]})",
+      R"({"data":[{"Cpu":-}]})",
+      // Not a text where one belongs.
+      R"({"data":[{"Uname":5}]})",
+      R"({"data":[{"Uname":false}]})",
+      R"({"err":{}})",
+      // Rows and the reply of the wrong shape.
+      R"({"data":{}})",
+      R"({"data":"web1"})",
+      R"({"data":[5]})",
+      R"({"data":[[]]})",
+      R"([])",
+      R"("x")",
+      R"(7)",
+      // A bad row after good ones still spoils the whole reply.
+      R"({"data":[{"Uname":"web1","Cpu":50},{"Uname":"web2","Cpu":0.5}]})",
+      // Broken text: empty, truncated, trailing content, bad escapes, bad UTF-8.
+      "",
+      "   ",
+      R"({"data":[{"Uname":"web1"})",
+      R"({"data":[]} {})",
+      R"({"data":[]}})",
+      R"({"data":[]}x)",
+      R"(null null)",
+      R"({"data":[{"Uname":"\q"}]})",
+      "{\"data\":[{\"Uname\":\"w\xff\"}]}",
+      "{\"data\":[{\"Uname\":\"a\tb\"}]}",
+  };
+  for (const std::string& json : cases) {
+    QXResponse r;
+    r.Err = "stale";
+    EXPECT_FALSE(DecodeQXResponse(json, &r)) << json;
+    EXPECT_TRUE(r.Data.empty() && r.Err.empty()) << json;
+  }
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,139 @@
+#include "limits/qx_info.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <string_view>
+
+#include "app/host.h"
+#include "tools/qx_tools.h"
+
+namespace qx {
+
+namespace {
+
+/// Bytes in one MiB.
+constexpr int64_t kMiB = 1048576;
+
+/// True when `line` in upper case (ASCII letters) is `upper`.
+bool UpperEquals(std::string_view line, std::string_view upper) {
+  if (line.size() != upper.size()) return false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i] >= 'a' && line[i] <= 'z' ? line[i] - 'a' + 'A' : line[i];
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+/// Memory limit in MiB from bytes: -1 stays -1, the rest truncates.
+int64_t MemFromBytes(int64_t bytes) { return bytes == -1 ? -1 : bytes / kMiB; }
+
+/// Swap limit in MiB from bytes: -1 stays -1, 0 stays 0, anything else
+/// below 1024 (negative values included) means swap off (1).
+int64_t SwapFromBytes(int64_t bytes) {
+  if (bytes == -1 || bytes == 0) return bytes;
+  if (bytes < 1024) return 1;
+  return bytes / kMiB;
+}
+
+/// The value of the meminfo line `line` when it is `key` followed by a
+/// number of kB; false for any other line.
+bool MeminfoKb(std::string_view line, std::string_view key, int64_t* kb) {
+  if (line.substr(0, key.size()) != key) return false;
+  line.remove_prefix(key.size());
+  const size_t digits = line.find_first_not_of(" \t");
+  if (digits == std::string_view::npos || line[digits] < '0' || line[digits] > '9') return false;
+  const auto [end, ec] = std::from_chars(line.data() + digits, line.data() + line.size(), *kb);
+  if (ec != std::errc()) return false;
+  std::string_view unit = line.substr(end - line.data());
+  unit.remove_prefix(std::min(unit.size(), unit.find_first_not_of(" \t")));
+  return unit == "kB";
+}
+
+/// Total memory and swap in kB from the host's meminfo.
+bool ReadMeminfo(int64_t* mem_kb, int64_t* swap_kb) {
+  std::ifstream in(host().Path(paths::kMeminfo));
+  bool mem = false, swap = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    mem = mem || MeminfoKb(line, "MemTotal:", mem_kb);
+    swap = swap || MeminfoKb(line, "SwapTotal:", swap_kb);
+  }
+  return mem && swap;
+}
+
+/// The number of "processor" lines in the host's cpuinfo; 0 when it cannot
+/// be read.
+int64_t CountProcessors() {
+  std::ifstream in(host().Path(paths::kCpuinfo));
+  constexpr std::string_view kKey = "processor";
+  int64_t count = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string_view l = line;
+    if (l.substr(0, kKey.size()) == kKey && l.size() > kKey.size() &&
+        (l[kKey.size()] == ' ' || l[kKey.size()] == '\t' || l[kKey.size()] == ':'))
+      ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+void ReadListing(const QXResponse& listing, UserQXInfo* info) {
+  for (const QXUserData& row : listing.Data) {
+    const bool defaults = row.Uname == "default";
+    if (!defaults && row.Uname != info->userName) continue;
+    const int64_t mem = MemFromBytes(row.Pmem), swap = SwapFromBytes(row.Smem);
+    if (defaults) {
+      info->qxCpuDefault = row.Cpu;
+      info->qxMemDefault = mem;
+      info->qxSwapDefault = swap;
+      info->qxProcDefault = row.Nproc;
+      continue;
+    }
+    info->qxCpu = row.Cpu;
+    info->qxMem = mem;
+    info->qxSwap = swap;
+    info->qxProc = row.Nproc;
+    info->userFound = true;
+    return;
+  }
+}
+
+std::optional<UserQXInfo> GetUserQXInfo(const std::string& name) {
+  UserQXInfo info;
+  info.userName = name;
+  info.zbrStatusSystem = UpperEquals(ZbrctlShowMode().front(), "ENABLED BY DEFAULT");
+  info.zbrStatusUser = info.zbrStatusSystem;
+  if (!name.empty()) {
+    const std::string status = ZbrctlShowUserStatus(name).front();
+    if (UpperEquals(status, "ENABLED")) {
+      info.zbrStatusUser = true;
+    } else if (UpperEquals(status, "DISABLED")) {
+      info.zbrStatusUser = false;
+    }
+  }
+
+  std::string json;
+  for (const std::string& line : QxctlListUser()) json += line;
+  QXResponse listing;
+  if (!DecodeQXResponse(json, &listing)) return std::nullopt;
+  ReadListing(listing, &info);
+  return info;
+}
+
+SystemInfo GetSystemInfo() {
+  SystemInfo sys;
+  int64_t mem_kb = 0, swap_kb = 0;
+  if (!ReadMeminfo(&mem_kb, &swap_kb)) return sys;
+  const int64_t cpus = CountProcessors();
+  if (cpus == 0) return sys;
+  // kB >> 10 is bytes >> 20, without the overflow of bytes.
+  sys.Mem = mem_kb >> 10;
+  sys.Swap = swap_kb >> 10;
+  sys.Cpu = cpus;
+  return sys;
+}
+
+}  // namespace qx

@@ -1,0 +1,57 @@
+// A record's limits as QX holds them, with its Zembra isolation status, and
+// the host totals that scale the limit sliders.
+//
+// Limit values everywhere: -1 the record has none of its own (the default
+// applies), 0 no limit, 1 for swap swap switched off, anything else the
+// limit. CPU in percent of one logical processor, memory and swap in MiB,
+// processes as a count.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "limits/listing.h"
+
+namespace qx {
+
+/// The limits of one record (a user, a preset, or "" for the defaults only)
+/// and of the defaults, with the isolation status.
+struct UserQXInfo {
+  std::string userName;          ///< the record name asked for
+  int64_t qxCpu = 0;             ///< the record's CPU limit
+  int64_t qxMem = 0;             ///< the record's memory limit, MiB
+  int64_t qxSwap = 0;            ///< the record's swap limit, MiB
+  int64_t qxProc = 0;            ///< the record's process limit
+  int64_t qxCpuDefault = 0;      ///< CPU limit of the defaults
+  int64_t qxMemDefault = 0;      ///< memory limit of the defaults, MiB
+  int64_t qxSwapDefault = 0;     ///< swap limit of the defaults, MiB
+  int64_t qxProcDefault = 0;     ///< process limit of the defaults
+  bool zbrStatusUser = false;    ///< isolation is on for this record
+  bool zbrStatusSystem = false;  ///< isolation is on by default
+  /// The listing has a row for this record; while false, the record's own
+  /// four values are 0 and mean nothing.
+  bool userFound = false;
+};
+
+/// The host totals; all 0 when they cannot be read.
+struct SystemInfo {
+  int64_t Cpu = 0;   ///< logical processors
+  int64_t Mem = 0;   ///< physical memory, MiB
+  int64_t Swap = 0;  ///< swap, MiB
+};
+
+/// Fills the limits of `*info` from the rows of `listing`: each row named
+/// "default" fills the defaults, and the first row named `info->userName`
+/// fills the record's own values and ends the walk; other rows are skipped.
+void ReadListing(const QXResponse& listing, UserQXInfo* info);
+
+/// The record `name` with its isolation status (from zbrctl) and its limits
+/// and the defaults (from the qxctl listing); nothing when the listing
+/// cannot be read.
+std::optional<UserQXInfo> GetUserQXInfo(const std::string& name);
+
+/// The host totals, from the host's meminfo and cpuinfo.
+SystemInfo GetSystemInfo();
+
+}  // namespace qx

@@ -1,0 +1,173 @@
+#include "limits/qx_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/host.h"
+
+namespace qx {
+namespace {
+
+QXUserData Row(std::string name, int64_t cpu, int64_t pmem, int64_t smem, int64_t nproc) {
+  return {
+      .Id = 1, .Cpu = cpu, .Pmem = pmem, .Smem = smem, .Nproc = nproc, .Uname = std::move(name)};
+}
+
+/// The record's own four values and the four defaults, and userFound.
+struct Limits {
+  int64_t cpu, mem, swap, proc, cpu_d, mem_d, swap_d, proc_d;
+  bool found;
+  bool operator==(const Limits&) const = default;
+};
+
+Limits Walk(const std::string& name, std::vector<QXUserData> rows) {
+  UserQXInfo info;
+  info.userName = name;
+  QXResponse listing;
+  listing.Data = std::move(rows);
+  ReadListing(listing, &info);
+  return {info.qxCpu,        info.qxMem,        info.qxSwap,        info.qxProc,
+          info.qxCpuDefault, info.qxMemDefault, info.qxSwapDefault, info.qxProcDefault,
+          info.userFound};
+}
+
+std::ostream& operator<<(std::ostream& os, const Limits& l) {
+  return os << "own " << l.cpu << "/" << l.mem << "/" << l.swap << "/" << l.proc << " default "
+            << l.cpu_d << "/" << l.mem_d << "/" << l.swap_d << "/" << l.proc_d
+            << (l.found ? " found" : " not found");
+}
+
+TEST(ReadListing, MemoryAndSwapBecomeMiBAtTheirThresholds) {
+  constexpr int64_t MiB = 1048576;
+  struct Case {
+    int64_t bytes, mem, swap;
+  } cases[] = {
+      {-1, -1, -1},
+      {0, 0, 0},
+      {1, 0, 1},                // memory: no limit; swap: off
+      {1023, 0, 1},
+      {1024, 0, 0},             // swap from 1024 bytes on is divided too
+      {MiB - 1, 0, 0},
+      {MiB, 1, 1},
+      {512 * MiB + MiB - 1, 512, 512},
+      {-2, 0, 1},               // negative: memory truncates toward zero, swap is off
+      {-MiB - 5, -1, 1},
+      {INT64_MAX, INT64_MAX / MiB, INT64_MAX / MiB},
+  };
+  for (const Case& c : cases) {
+    const Limits got =
+        Walk("u1", {Row("default", 8, c.bytes, c.bytes, 10), Row("u1", 7, c.bytes, c.bytes, 9)});
+    EXPECT_EQ(got, (Limits{7, c.mem, c.swap, 9, 8, c.mem, c.swap, 10, true})) << c.bytes;
+  }
+}
+
+TEST(ReadListing, WalkTakesDefaultsUntilTheFirstOwnRow) {
+  constexpr int64_t MiB = 1048576;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::vector<QXUserData> rows;
+    Limits want;
+  } cases[] = {
+      {"own row and defaults, other rows skipped", "web1",
+       {Row("web2", 1, MiB, MiB, 1), Row("default", 200, 1024 * MiB, -1, 64),
+        Row("web1", 50, 512 * MiB, 256 * MiB, 100), Row("web3", 2, 2 * MiB, 2 * MiB, 2)},
+       {50, 512, 256, 100, 200, 1024, -1, 64, true}},
+      {"a default row after the own row is not read", "web1",
+       {Row("web1", 50, -1, 0, -1), Row("default", 200, MiB, MiB, 64)},
+       {50, -1, 0, -1, 0, 0, 0, 0, true}},
+      {"the first own row counts, the last default before it", "web1",
+       {Row("default", 1, MiB, MiB, 1), Row("default", 2, 2 * MiB, 2 * MiB, 2),
+        Row("web1", 3, 3 * MiB, 3 * MiB, 3), Row("web1", 4, 4 * MiB, 4 * MiB, 4)},
+       {3, 3, 3, 3, 2, 2, 2, 2, true}},
+      {"the name default fills only the defaults", "default",
+       {Row("default", 200, MiB, 1, 64)}, {0, 0, 0, 0, 200, 1, 1, 64, false}},
+      {"an empty name takes the row without a name", "",
+       {Row("default", 10, MiB, MiB, 10), Row("", 20, 2 * MiB, 2 * MiB, 20)},
+       {20, 2, 2, 20, 10, 1, 1, 10, true}},
+      {"names compare byte for byte", "web1",
+       {Row("Web1", 1, MiB, MiB, 1), Row("web1 ", 1, MiB, MiB, 1), Row("DEFAULT", 1, MiB, MiB, 1)},
+       {0, 0, 0, 0, 0, 0, 0, 0, false}},
+      {"no rows", "web1", {}, {0, 0, 0, 0, 0, 0, 0, 0, false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Walk(c.name, c.rows), c.want) << c.what;
+}
+
+/// Points the host at a fresh temporary root for one test.
+class HostTotalsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (std::filesystem::temp_directory_path() / "qxinfo.XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    root_ = templ;
+    std::filesystem::create_directories(root_ + "/proc");
+    saved_ = host();
+    SetHost(Host{.root = root_});
+  }
+  void TearDown() override {
+    SetHost(saved_);
+    std::filesystem::remove_all(root_);
+  }
+  void Write(const char* fixed, const std::string& text) {
+    std::ofstream(root_ + fixed, std::ios::binary) << text;
+  }
+  std::string root_;
+  Host saved_;
+};
+
+TEST_F(HostTotalsTest, ReadsMeminfoAndCountsProcessors) {
+  // Four processor lines; the last two lines are not among them.
+  const std::string cpus =
+      "processor\t: 0\nmodel name\t: X\n\nprocessor\t: 1\nprocessor : 2\nprocessor:3\n"
+      "processors_online: 9\n  processor\t: 4\n";
+  struct Case {
+    const char* what;
+    std::string meminfo;
+    SystemInfo want;
+  } cases[] = {
+      {"MiB rounded down",
+       "MemTotal:        4096000 kB\nMemFree: 1 kB\nSwapTotal:       2048000 kB\n",
+       {4, 4000, 2000}},
+      {"order and spacing free", "SwapTotal:\t1023 kB\nMemTotal: 1024 kB\n", {4, 1, 0}},
+      {"no swap", "MemTotal: 16777216 kB\nSwapTotal: 0 kB\n", {4, 16384, 0}},
+      {"largest kB", "MemTotal: 9223372036854775807 kB\nSwapTotal: 0 kB\n",
+       {4, 9223372036854775807 >> 10, 0}},
+      {"swap line missing", "MemTotal: 1024 kB\n", {}},
+      {"memory line missing", "SwapTotal: 1024 kB\n", {}},
+      {"not a number", "MemTotal: lots kB\nSwapTotal: 0 kB\n", {}},
+      {"negative", "MemTotal: -1024 kB\nSwapTotal: 0 kB\n", {}},
+      {"out of range", "MemTotal: 9223372036854775808 kB\nSwapTotal: 0 kB\n", {}},
+      {"unknown unit", "MemTotal: 1024 MB\nSwapTotal: 0 kB\n", {}},
+      {"no unit", "MemTotal: 1024\nSwapTotal: 0 kB\n", {}},
+      {"empty", "", {}},
+  };
+  Write("/proc/cpuinfo", cpus);
+  for (const Case& c : cases) {
+    Write("/proc/meminfo", c.meminfo);
+    const SystemInfo got = GetSystemInfo();
+    EXPECT_EQ(std::tie(got.Cpu, got.Mem, got.Swap), std::tie(c.want.Cpu, c.want.Mem, c.want.Swap))
+        << c.what;
+  }
+}
+
+TEST_F(HostTotalsTest, UnreadableFiguresGiveZeros) {
+  const std::string meminfo = "MemTotal: 2048 kB\nSwapTotal: 1024 kB\n";
+  for (int missing = 0; missing < 3; ++missing) {
+    std::filesystem::remove(root_ + "/proc/meminfo");
+    std::filesystem::remove(root_ + "/proc/cpuinfo");
+    if (missing != 0) Write("/proc/meminfo", meminfo);
+    if (missing != 1) Write("/proc/cpuinfo", missing == 2 ? "model name: X\n" : "processor: 0\n");
+    const SystemInfo got = GetSystemInfo();
+    EXPECT_EQ(std::tie(got.Cpu, got.Mem, got.Swap), std::make_tuple(0, 0, 0)) << missing;
+  }
+  Write("/proc/meminfo", meminfo);
+  Write("/proc/cpuinfo", "processor: 0\n");
+  const SystemInfo got = GetSystemInfo();
+  EXPECT_EQ(std::tie(got.Cpu, got.Mem, got.Swap), std::make_tuple(1, 2, 1));
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,63 @@
+// The four limit sliders of the limits page (CPU, memory, swap, processes),
+// the limit types a slider offers, and the sliders' starting values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "limits/qx_info.h"
+#include "xmlpipe/detector.h"
+
+namespace qx {
+
+/// One limit type (variant) that a slider can offer.
+struct QxBlockSliderElementConfig {
+  /// The type's name: what the type selector holds and submits.
+  std::string_view Variant;
+  /// Panel icon shown before the type's text; empty for none.
+  std::string_view Img;
+  /// The type is edited with the slider itself and has no text field.
+  bool IsSlider;
+  /// Only optional sliders offer the type.
+  bool OptionalOnly;
+  /// The type's text is shown as a warning.
+  bool IsWarning;
+};
+
+/// The limit types, in the order of the page's fields and selector rules.
+inline constexpr std::array<QxBlockSliderElementConfig, 4> QxBlockSliderElementConfigs = {{
+    {"Unlimited", "t-max", false, false, true},
+    {"Default", "t-mon", false, false, false},
+    {"Custom", "", true, false, false},
+    {"Off", "t-off", false, true, false},
+}};
+
+/// One limit slider.
+struct QxBlockSliderElement {
+  /// Form field name, and the stem of its companion fields; the submitted
+  /// value arrives as "PARAM_" + Name.
+  std::string Name;
+  int64_t Min = 0;    ///< lowest slider value
+  int64_t Max = 0;    ///< highest slider value
+  int64_t Step = 0;   ///< slider step
+  int64_t Value = 0;  ///< the value the slider shows
+  /// Finds the slider's own element in a document; empty (matching
+  /// nothing) until a form handler configures it.
+  SP Detector;
+  /// The slider also offers the types marked OptionalOnly ("Off").
+  bool Optional = false;
+};
+
+/// The four sliders with only their names set: "qxcpu", "qxmem", "qxswap",
+/// "qxproc".
+const std::array<QxBlockSliderElement, 4>& qxBlocksInit();
+
+/// The four sliders of one request, CPU, memory, swap and processes, scaled
+/// by the host totals `sys` and starting at the values of `info` (its
+/// defaults where it has none of its own). Values are neither clamped to
+/// the range nor aligned to the step.
+std::array<QxBlockSliderElement, 4> qxBlockInit(const SystemInfo& sys, const UserQXInfo& info);
+
+}  // namespace qx

@@ -1,0 +1,91 @@
+#include "limits/sliders.h"
+
+#include <gtest/gtest.h>
+
+namespace qx {
+namespace {
+
+/// A record with its own value v and default d in all four limits.
+UserQXInfo Record(int64_t v, int64_t d) {
+  UserQXInfo info;
+  info.qxCpu = info.qxMem = info.qxSwap = info.qxProc = v;
+  info.qxCpuDefault = info.qxMemDefault = info.qxSwapDefault = info.qxProcDefault = d;
+  return info;
+}
+
+std::array<int64_t, 4> Values(const SystemInfo& sys, const UserQXInfo& info) {
+  const auto blocks = qxBlockInit(sys, info);
+  return {blocks[0].Value, blocks[1].Value, blocks[2].Value, blocks[3].Value};
+}
+
+TEST(QxBlockInit, ElementsInOrderScaledByTheHost) {
+  const auto blocks = qxBlockInit({.Cpu = 4, .Mem = 7983, .Swap = 2047}, UserQXInfo());
+  struct Want {
+    const char* name;
+    int64_t min, max, step;
+    bool optional;
+  } want[] = {
+      {"qxcpu", 10, 400, 10, false},
+      {"qxmem", 10, 7980, 10, false},
+      {"qxswap", 10, 2040, 10, true},
+      {"qxproc", 10, 6400, 10, false},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(blocks[i].Name, want[i].name);
+    EXPECT_EQ(std::tie(blocks[i].Min, blocks[i].Max, blocks[i].Step, blocks[i].Optional),
+              std::tie(want[i].min, want[i].max, want[i].step, want[i].optional))
+        << want[i].name;
+    // A fresh detector with nothing configured.
+    EXPECT_EQ(blocks[i].Detector.Node, "");
+    EXPECT_EQ(blocks[i].Detector.Index, 0);
+  }
+}
+
+TEST(QxBlockInit, StartingValues) {
+  const SystemInfo host = {.Cpu = 2, .Mem = 3999, .Swap = 1999};
+  struct Case {
+    const char* what;
+    SystemInfo sys;
+    UserQXInfo info;
+    std::array<int64_t, 4> want;  // cpu, mem, swap, proc
+  } cases[] = {
+      {"own values taken as they are", host, Record(50, 200), {50, 50, 50, 50}},
+      {"own values outside the range are not clamped", host, Record(5, 0), {5, 5, 5, 5}},
+      {"no limit of its own: a usable default", host, Record(0, 10), {10, 10, 10, 10}},
+      {"no limit, default below 10: fallbacks", host, Record(0, 9), {100, 2148, 1990, 9}},
+      {"no limit, default 1: process default taken", host, Record(0, 1), {100, 2148, 1990, 1}},
+      {"no limit, default 0", host, Record(0, 0), {100, 2148, 1990, 16}},
+      {"no limit, default -1", host, Record(0, -1), {100, 2148, 1990, 16}},
+      {"default applies: taken even when unusable", host, Record(-1, 5), {5, 5, 5, 5}},
+      {"default applies, default 0", host, Record(-1, 0), {0, 0, 0, 0}},
+      {"default applies, default -1", host, Record(-1, -1), {-1, -1, -1, -1}},
+      {"no host figures", SystemInfo(), Record(0, 0), {100, 0, 0, 16}},
+      {"2149 MiB rounds to 2140", {.Cpu = 1, .Mem = 2149, .Swap = 2149}, Record(0, 0),
+       {100, 2140, 2140, 16}},
+      {"2155 MiB is capped at 2148", {.Cpu = 1, .Mem = 2155, .Swap = 2155}, Record(0, 0),
+       {100, 2148, 2148, 16}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Values(c.sys, c.info), c.want) << c.what;
+}
+
+TEST(QxBlockInit, SwapOffStartsLikeNoSwapLimit) {
+  const SystemInfo host = {.Cpu = 1, .Mem = 1000, .Swap = 1000};
+  UserQXInfo info = Record(1, 0);
+  EXPECT_EQ(Values(host, info), (std::array<int64_t, 4>{1, 1, 1000, 1}));
+  info.qxSwapDefault = 300;
+  EXPECT_EQ(qxBlockInit(host, info)[2].Value, 300);
+}
+
+TEST(QxBlocksInit, NamesOnly) {
+  const char* names[] = {"qxcpu", "qxmem", "qxswap", "qxproc"};
+  for (size_t i = 0; i < 4; ++i) {
+    const QxBlockSliderElement& b = qxBlocksInit()[i];
+    EXPECT_EQ(b.Name, names[i]);
+    EXPECT_EQ(std::tie(b.Min, b.Max, b.Step, b.Value, b.Optional),
+              std::make_tuple(0, 0, 0, 0, false))
+        << names[i];
+  }
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,389 @@
+// The limits block against fake tools: what GetUserQXInfo asks the tools
+// and makes of their answers, and the exact runs of ChangeLimits and
+// ChangeZembra, with their log entries and the notice of a failed run.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/env_map.h"
+#include "app/host.h"
+#include "app/log.h"
+#include "app/options.h"
+#include "limits/apply.h"
+#include "limits/qx_info.h"
+#include "test_host.h"
+
+namespace qx::testing {
+namespace {
+
+using Calls = std::vector<std::vector<std::string>>;
+using Lines = std::vector<std::string>;
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+/// Points this process's host, PATH, QX_ROOT and log at a fresh test host.
+class LimitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_path_ = getenv("PATH");
+    Use(host_);
+    std::string err;
+    ASSERT_TRUE(OpenLog(host_.Path("/var/log/qxplugin.log"), &err)) << err;
+  }
+  void TearDown() override {
+    CloseLog();
+    SetOptions(Options{});
+    setenv("PATH", saved_path_.c_str(), 1);
+    unsetenv("QX_ROOT");
+    SetHost(Host{});
+  }
+
+  /// Sends the tools that are called by their bare names, and the host's
+  /// fixed paths, to `host`.
+  void Use(const TestHost& host) {
+    setenv("PATH", (host.root() + "/usr/sbin:" + saved_path_).c_str(), 1);
+    setenv("QX_ROOT", host.root().c_str(), 1);
+    SetHost(Host{.root = host.root(), .passwd_file = true});
+  }
+  /// The calls recorded so far, forgotten afterwards.
+  Calls TakeCalls() {
+    const Calls calls = host_.Calls();
+    std::filesystem::remove(host_.root() + "/calls");
+    return calls;
+  }
+  /// The log lines written so far with their times blanked.
+  /// The log without times, and with the test host's root taken out of
+  /// the program paths.
+  Lines Log() {
+    Lines lines;
+    for (std::string line : host_.LogLines()) {
+      for (size_t at; (at = line.find(host_.root())) != std::string::npos;)
+        line.erase(at, host_.root().size());
+      lines.push_back(WithoutTime(line));
+    }
+    return lines;
+  }
+
+  TestHost host_;
+  std::string saved_path_;
+};
+
+EnvMap Env(const Params& params) {
+  EnvMap env;
+  for (const auto& [k, v] : params) env.Set(k, v);
+  return env;
+}
+
+/// The qxctl run with the seven arguments `args`.
+std::vector<std::string> Qxctl(std::vector<std::string> args) {
+  args.insert(args.begin(), "qxctl");
+  return args;
+}
+
+const std::vector<std::string> kDeleteWeb1 = {"qxctl", "delete-user", "--username=web1"};
+
+TEST_F(LimitsTest, IsolationStatusFromZbrctl) {
+  struct Case {
+    std::string mode;
+    int mode_status;
+    std::string user;
+    int user_status;
+    bool system, own;
+  } cases[] = {
+      {"Enabled by default\n", 0, "enabled\n", 0, true, true},
+      {"  ENABLED BY DEFAULT\nnext\n", 0, "\n DISABLED\n", 0, true, false},  // first line
+      {"enabled by default \nnext\n", 0, "disabled \nnext\n", 0, false, false},  // its blanks stay
+      {"enabled by default\n", 0, "disabled \nnext\n", 0, true, true},
+      {"disabled by default\n", 0, "Enabled\n", 0, false, true},
+      {"enabled by default\n", 0, "unknown user\n", 0, true, true},   // the default mode applies
+      {"enabled by default\n", 0, "disabled\n", 2, true, true},       // failed run: likewise
+      {"enabled by default\n", 0, "", -9, true, true},
+      {"enabled by default\n", 1, "enabled\n", 0, false, true},      // failed run: off
+      {"enabled by defaults\n", 0, "enabled!\n", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    TestHost host;
+    Use(host);
+    host.Answer("zbrctl", {"--show-mode"}, c.mode, c.mode_status);
+    host.Answer("zbrctl", {"--show-user-status"}, c.user, c.user_status);
+    host.Answer("qxctl", {}, "{}");
+    const std::optional<UserQXInfo> info = GetUserQXInfo("web1");
+    ASSERT_TRUE(info) << c.mode << c.user;
+    EXPECT_EQ(info->zbrStatusSystem, c.system) << c.mode << "|" << c.user;
+    EXPECT_EQ(info->zbrStatusUser, c.own) << c.mode << "|" << c.user;
+  }
+}
+
+TEST_F(LimitsTest, GetUserQXInfoAsksInOrderAndReadsTheListing) {
+  host_.Answer("zbrctl", {"--show-mode"}, "enabled by default\n");
+  host_.Answer("zbrctl", {"--show-user-status"}, "disabled\n");
+  // The lines are joined without a separator, even inside a text.
+  host_.Answer("qxctl", {"list-user"},
+               R"({"err":"","data":[
+  {"Id":0,"Cpu":200,"Pmem":1073741824,"Smem":0,"Nproc":64,"Uname":"default"},
+  {"Id":3,"Cpu":50,"Pmem":536870912,"Smem":100,"Nproc":-1,"Uname":"we
+b1"}
+]}
+)");
+  const std::optional<UserQXInfo> info = GetUserQXInfo("web1");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->userName, "web1");
+  EXPECT_TRUE(info->userFound);
+  EXPECT_EQ(std::tie(info->qxCpu, info->qxMem, info->qxSwap, info->qxProc),
+            std::make_tuple(50, 512, 1, -1));
+  EXPECT_EQ(std::tie(info->qxCpuDefault, info->qxMemDefault, info->qxSwapDefault,
+                     info->qxProcDefault),
+            std::make_tuple(200, 1024, 0, 64));
+  EXPECT_TRUE(info->zbrStatusSystem);
+  EXPECT_FALSE(info->zbrStatusUser);
+  EXPECT_EQ(TakeCalls(), (Calls{{"zbrctl", "--show-mode"},
+                                {"zbrctl", "--show-user-status", "web1"},
+                                {"qxctl", "list-user", "--json", "--raw"}}));
+
+  // An empty name asks no user status and takes the default mode.
+  const std::optional<UserQXInfo> defaults = GetUserQXInfo("");
+  ASSERT_TRUE(defaults);
+  EXPECT_TRUE(defaults->zbrStatusUser);
+  EXPECT_FALSE(defaults->userFound);
+  EXPECT_EQ(defaults->qxCpuDefault, 200);
+  EXPECT_EQ(TakeCalls(),
+            (Calls{{"zbrctl", "--show-mode"}, {"qxctl", "list-user", "--json", "--raw"}}));
+}
+
+TEST_F(LimitsTest, UnreadableListingGivesNoRecord) {
+  struct Case {
+    const char* what;
+    std::string output;
+    int status;
+  } cases[] = {
+      {"listing of a failed run", "{\"data\":[]}", 1},
+      {"killed", "{\"data\":[]}", -15},
+      {"fraction", "{\"data\":[{\"Uname\":\"web1\",\"Cpu\":0.5}]}", 0},
+      {"no output", "", 0},
+      {"two objects", "{}\n{}\n", 0},
+  };
+  for (const Case& c : cases) {
+    TestHost host;
+    Use(host);
+    host.Answer("qxctl", {}, c.output, c.status);
+    EXPECT_FALSE(GetUserQXInfo("web1")) << c.what;
+  }
+  // No qxctl at all.
+  Use(host_);
+  std::filesystem::remove(host_.Path("/usr/sbin/qxctl"));
+  setenv("PATH", (host_.root() + "/usr/sbin:/nonexistent").c_str(), 1);
+  EXPECT_FALSE(GetUserQXInfo("web1"));
+
+  // An empty listing is readable: nothing found, every limit 0.
+  host_.Answer("qxctl", {}, "{\"data\":[]}");
+  std::filesystem::create_symlink(QX_FAKE_TOOL_BIN, host_.Path("/usr/sbin/qxctl"));
+  const std::optional<UserQXInfo> info = GetUserQXInfo("web1");
+  ASSERT_TRUE(info);
+  EXPECT_FALSE(info->userFound);
+  EXPECT_EQ(std::tie(info->qxCpu, info->qxMemDefault, info->qxSwapDefault, info->qxProcDefault),
+            std::make_tuple(0, 0, 0, 0));
+}
+
+TEST_F(LimitsTest, ChangeLimitsRunsTheResetAndOneSevenArgumentWrite) {
+  const Params custom = {{"PARAM_qxcpu", "50"}, {"PARAM_qxmem", "512"},
+                         {"PARAM_qxswap", "256"}, {"PARAM_qxproc", "100"}};
+  struct Case {
+    const char* what;
+    std::string elid;
+    std::vector<std::string> types;  // cpu, mem, swap, proc; absent when empty
+    Calls want;
+  } cases[] = {
+      {"all custom", "web1", {"Custom", "Custom", "Custom", "Custom"},
+       {Qxctl({"set-user", "--username=web1", "--cpu=50%", "--pmem=512M", "--smem=256M",
+               "--nproc=100", "--force-save"})}},
+      {"swap off still counts as set", "web1", {"Custom", "Custom", "Off", "Custom"},
+       {Qxctl({"set-user", "--username=web1", "--cpu=50%", "--pmem=512M", "--smem=1",
+               "--nproc=100", "--force-save"})}},
+      {"a mixture with a default resets first", "web1",
+       {"Custom", "Unlimited", "Default", "Custom"},
+       {kDeleteWeb1,
+        Qxctl({"set-user", "--username=web1", "--cpu=50%", "--pmem=unlimited", "", "--nproc=100",
+               ""})}},
+      {"all default deletes twice", "web1", {"Default", "Default", "Default", "Default"},
+       {kDeleteWeb1, Qxctl({"delete-user", "--username=web1", "", "", "", "", ""})}},
+      {"no types at all delete", "web1", {"", "", "", ""},
+       {Qxctl({"delete-user", "--username=web1", "", "", "", "", ""})}},
+      {"all unlimited", "web1", {"Unlimited", "Unlimited", "Unlimited", "Unlimited"},
+       {Qxctl({"set-user", "--username=web1", "", "", "", "", "--unlimited"})}},
+      {"off outside swap counts as other", "web1", {"Off", "Custom", "Custom", "Custom"},
+       {Qxctl({"set-user", "--username=web1", "", "--pmem=512M", "--smem=256M", "--nproc=100",
+               ""})}},
+      {"unknown types count as other, case matters", "web1",
+       {"custom", "Unlimited", "x", "Custom"},
+       {Qxctl({"set-user", "--username=web1", "", "--pmem=unlimited", "", "--nproc=100", ""})}},
+      {"the reset looks at the last type too", "web1", {"Custom", "Custom", "Custom", "Default"},
+       {kDeleteWeb1,
+        Qxctl({"set-user", "--username=web1", "--cpu=50%", "--pmem=512M", "--smem=256M", "",
+               ""})}},
+      {"defaults: all unlimited, no reset", "default",
+       {"Unlimited", "Unlimited", "Unlimited", "Unlimited"},
+       {Qxctl({"set", "--qxid=0", "", "", "", "", "--unlimited"})}},
+      {"defaults: all custom", "default", {"Custom", "Custom", "Off", "Custom"},
+       {Qxctl({"set", "--qxid=0", "--cpu=50%", "--pmem=512M", "--smem=1", "--nproc=100",
+               "--force-save"})}},
+      {"defaults: all default, no reset", "default", {"Default", "Default", "Default", "Default"},
+       {Qxctl({"set", "--qxid=0", "", "", "", "", ""})}},
+      {"no record name", "", {"Default", "Custom", "Custom", "Custom"},
+       {{"qxctl", "delete-user", "--username="},
+        Qxctl({"set-user", "--username=", "", "--pmem=512M", "--smem=256M", "--nproc=100", ""})}},
+  };
+  const char* type_params[] = {"PARAM_qxcputype", "PARAM_qxmemtype", "PARAM_qxswaptype",
+                               "PARAM_qxproctype"};
+  for (const Case& c : cases) {
+    EnvMap env = Env(custom);
+    env.Set("PARAM_elid", c.elid);
+    for (size_t i = 0; i < 4; ++i) {
+      if (!c.types[i].empty()) env.Set(type_params[i], c.types[i]);
+    }
+    ChangeLimits(env);
+    EXPECT_EQ(TakeCalls(), c.want) << c.what;
+  }
+  EXPECT_EQ(Log(), Lines{});
+}
+
+TEST_F(LimitsTest, ChangeLimitsPassesSliderValuesUnchanged) {
+  EnvMap env = Env({{"PARAM_elid", "web 1"}, {"PARAM_qxcputype", "Custom"},
+                    {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxswaptype", "Custom"},
+                    {"PARAM_qxproctype", "Custom"}, {"PARAM_qxcpu", ""},
+                    {"PARAM_qxmem", "-5"}, {"PARAM_qxswap", "1.5 G"}});
+  ChangeLimits(env);
+  EXPECT_EQ(TakeCalls(), (Calls{Qxctl({"set-user", "--username=web 1", "--cpu=%", "--pmem=-5M",
+                                       "--smem=1.5 GM", "--nproc=", "--force-save"})}));
+}
+
+TEST_F(LimitsTest, ChangeZembraSwitchesKnownUsersWithAHome) {
+  const std::string home = host_.root() + "/home/web1";
+  std::filesystem::create_directories(home);
+  host_.AddUser("web1", home);
+  struct Case {
+    Params params;
+    std::vector<std::string> want;
+  } cases[] = {
+      {{{"PARAM_qxfs", "off"}}, {"zbrctl", "--disable", "web1"}},
+      {{{"PARAM_qxfs", "on"}}, {"zbrctl", "--enable", "web1"}},
+      {{}, {"zbrctl", "--enable", "web1"}},
+      {{{"PARAM_qxfs", "OFF"}}, {"zbrctl", "--enable", "web1"}},
+      {{{"PARAM_qxfs", ""}}, {"zbrctl", "--enable", "web1"}},
+  };
+  for (Case& c : cases) {
+    EnvMap env = Env(c.params);
+    env.Set("PARAM_elid", "web1");
+    ChangeZembra(env);
+    EXPECT_EQ(TakeCalls(), Calls{c.want});
+  }
+  EXPECT_EQ(Log(), Lines{});
+}
+
+TEST_F(LimitsTest, ChangeZembraLogsUnknownUsersAndMissingHomes) {
+  host_.AddUser("gone", host_.root() + "/home/gone");
+  host_.AddUser("odd", host_.Path("/etc/passwd") + "/sub");  // not a directory: goes on
+  for (const char* user : {"nobody", "gone", "odd"}) {
+    EnvMap env = Env({{"PARAM_elid", user}, {"PARAM_qxfs", "off"}});
+    ChangeZembra(env);
+  }
+  EXPECT_EQ(TakeCalls(), (Calls{{"zbrctl", "--disable", "odd"}}));
+  EXPECT_EQ(Log(), (Lines{
+                       R"({"level":"ERROR","time":"T","msg":"Ошибка при поиске пользователя",)"
+                       R"("username":"nobody","error":"user: unknown user nobody"})",
+                       R"({"level":"ERROR","time":"T",)"
+                       R"("msg":"Домашний каталог пользователя не существует",)"
+                       R"("username":"gone","homeDir":"/home/gone"})",
+                   }));
+}
+
+TEST_F(LimitsTest, ChangeZembraPrintsTheEnableOutputInDebugMode) {
+  host_.AddUser("web1", host_.root());
+  host_.AddUser("web2", host_.root());
+  host_.Answer("zbrctl", {"--enable", "web2"}, "ignored\n", 1);
+  host_.Answer("zbrctl", {"--enable"}, "Zembra enabled\n\nfor web1\n");
+  host_.Answer("zbrctl", {"--disable"}, "Zembra disabled\n");
+  struct Case {
+    bool debug;
+    const char* user;
+    const char* qxfs;
+    std::string printed;
+  } cases[] = {
+      {true, "web1", "on", "[Zembra enabled  for web1]\n"},
+      {true, "web2", "on", "[]\n"},  // a failed run reads as one empty line
+      {true, "web1", "off", ""},
+      {false, "web1", "on", ""},
+  };
+  for (const Case& c : cases) {
+    SetOptions(Options{.debug = c.debug});
+    EnvMap env = Env({{"PARAM_elid", c.user}, {"PARAM_qxfs", c.qxfs}});
+    ::testing::internal::CaptureStdout();
+    ChangeZembra(env);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.debug << c.user << c.qxfs;
+  }
+}
+
+TEST_F(LimitsTest, FailedRunsAreLoggedAndNotifiedOncePerRequest) {
+  host_.AddUser("web1", host_.root());
+  host_.AddUser("web2", host_.root());
+  host_.Answer("qxctl", {"delete-user"}, "", 1);
+  host_.Answer("qxctl", {"set-user", "--username=web2"}, "", -9);
+  host_.Answer("zbrctl", {"--enable", "web1"}, "", 3);
+
+  // One request applies to two users (as the preset form does): the
+  // isolation switch, the reset and the write of web1 fail, and the write
+  // of web2 is killed.
+  EnvMap env = Env({{"AUTH_USER", "admin"}, {"PARAM_qxfs", "on"}, {"PARAM_qxcputype", "Default"},
+                    {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxmem", "512"}});
+  for (const char* user : {"web1", "web2"}) {
+    env.Set("PARAM_elid", user);
+    ChangeZembra(env);
+    ChangeLimits(env);
+  }
+  const std::vector<std::string> notice = {"mgrctl", "-m", "notify", "notify.post", "user=admin",
+                                           "msg=Не удалось применить лимиты QX для web1",
+                                           "level=danger"};
+  EXPECT_EQ(TakeCalls(),
+            (Calls{{"zbrctl", "--enable", "web1"},
+                   notice,
+                   {"qxctl", "delete-user", "--username=web1"},
+                   Qxctl({"set-user", "--username=web1", "", "--pmem=512M", "", "", ""}),
+                   {"zbrctl", "--enable", "web2"},
+                   {"qxctl", "delete-user", "--username=web2"},
+                   Qxctl({"set-user", "--username=web2", "", "--pmem=512M", "", "", ""})}));
+  const std::string entry = R"({"level":"ERROR","time":"T","msg":"limits tool failed",)";
+  EXPECT_EQ(
+      Log(),
+      (Lines{
+          entry + R"("program":"/usr/sbin/zbrctl","args":"--enable web1","status":"exit status 3"})",
+          entry + R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web1",)"
+                  R"("status":"exit status 1"})",
+          entry + R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web2",)"
+                  R"("status":"exit status 1"})",
+          entry + R"("program":"/usr/sbin/qxctl","args":"set-user --username=web2  --pmem=512M   ",)"
+                  R"("status":"signal: Killed"})"}));
+}
+
+TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) {
+  host_.Answer("qxctl", {}, "", 2);
+  EnvMap env = Env({{"PARAM_elid", "default"}});
+  ChangeLimits(env);
+  EXPECT_EQ(TakeCalls(),
+            (Calls{Qxctl({"set", "--qxid=0", "", "", "", "", ""}),
+                   {"mgrctl", "-m", "notify", "notify.post", "user=root",
+                    "msg=Не удалось применить лимиты QX для default", "level=danger"}}));
+
+  // A user name the tools layer refuses starts nothing, and that fails too.
+  host_.AddUser("-x", host_.root());
+  EnvMap refused = Env({{"AUTH_USER", "admin"}, {"PARAM_elid", "-x"}});
+  ChangeZembra(refused);
+  EXPECT_EQ(TakeCalls(), (Calls{{"mgrctl", "-m", "notify", "notify.post", "user=admin",
+                                 "msg=Не удалось применить лимиты QX для -x", "level=danger"}}));
+  EXPECT_EQ(Log().back(), R"({"level":"ERROR","time":"T","msg":"limits tool failed",)"
+                          R"("program":"/usr/sbin/zbrctl","args":"--enable -x",)"
+                          R"("status":"not started: refused argument -x"})");
+}
+
+}  // namespace
+}  // namespace qx::testing
