@@ -1,0 +1,117 @@
+#include "pages/active_containers.h"
+
+#include "app/dispatcher.h"
+#include "tools/qx_tools.h"
+#include "xmlpipe/text.h"
+
+namespace qx {
+
+namespace {
+
+/// The container view up to the end of its messages; the rows follow.
+constexpr std::string_view kContainerHead = R"(<?xml version="1.0" encoding="UTF-8"?>
+<doc lang="ru" func="showactiveqx">
+  <metadata type="list" name="showactiveqx" key="ID" autoupdate="11">
+    <toolbar>
+      <toolbtn func="showactiveqx" type="edit" img="t-editlist" nogroupedi="yes" name="edit" default="yes" notext="yes"></toolbtn>
+      <toolbtn func="journal.stat" type="list" img="t-credit" name="report"></toolbtn>
+      <toolbtn func="journal.filter" type="new" img="t-filter" name="filter"></toolbtn>
+    </toolbar>
+    <coldata>
+      <col name="ID" type="data" sorted="no"/>
+      <col name="PNO" type="data" sorted="no"/>
+      <col name="COM" type="data" sorted="no"/>
+      <col name="PID" type="data" sorted="no"/>
+      <col name="CPU" type="data" sorted="no"/>
+      <col name="MEM" type="data" sorted="no"/>
+      <col name="VMEM" type="data" sorted="no"/>
+    </coldata>
+  </metadata>
+  <messages name="showactiveqx">
+    <msg name="title">Список активных QX контейнеров</msg>
+    <msg name="ID">ID</msg>
+    <msg name="PNO">PNO</msg>
+    <msg name="COM">COM</msg>
+    <msg name="PID">PID</msg>
+    <msg name="CPU">CPU</msg>
+    <msg name="MEM">MEM</msg>
+    <msg name="VMEM">VMEM</msg>
+    <msg name="short_edit">Подробный отчет</msg>
+  </messages>
+)";
+
+/// The ID line of a process row that is not a container's first row.
+constexpr std::string_view kEmptyId = "<ID></ID>";
+
+/// `text` with every occurrence of `from`, left to right and without
+/// overlap, replaced by `to`.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  for (;;) {
+    const size_t at = text.find(from);
+    out += text.substr(0, at);
+    if (at == std::string_view::npos) return out;
+    out += to;
+    text.remove_prefix(at + from.size());
+  }
+}
+
+}  // namespace
+
+std::string SelectContainerRows(const std::vector<std::string>& lines, std::string_view id) {
+  std::string target = "<ID>" + std::string(id) + "</ID>";
+  bool cut = false;     // a row with another ID followed the container: select nothing more
+  bool row = false;     // the current row is selected
+  bool follow = false;  // the container's first row has been found
+  std::string block, selected;
+  for (const std::string& line : lines) {
+    const std::string_view t = TrimSpace(line);
+    if (t == "<elem>") {
+      block = line;
+      row = false;
+    } else if (!cut && t == target) {
+      block += line;
+      if (target != kEmptyId) follow = true;
+      row = true;
+      target = kEmptyId;
+    } else if (t == "</elem>") {
+      block += line;
+      if (row) {
+        selected += block;
+        selected += '\n';
+      }
+      row = false;
+      block.clear();
+    } else {
+      if (follow && t.find("<ID>") != std::string_view::npos) {
+        row = false;
+        follow = false;
+        cut = true;
+      }
+      block += line;
+    }
+  }
+  return selected;
+}
+
+std::string showactiveqx(const std::string&, EnvMap& env) {
+  std::string page;
+  if (env.Is("AUTH_USER", "root") && env.Empty("PARAM_elid")) {
+    for (const std::string& line : QxpsOverview()) {
+      page += line;
+      page += '\n';
+    }
+  } else {
+    const std::string& id = env.Val("PARAM_elid");
+    page = kContainerHead;
+    page += SelectContainerRows(QxpsContainer(id), id);
+    page += "</doc>";
+  }
+  page = ReplaceAll(page, R"(autoupdate="10")", R"(key="ID" autoupdate="11")");
+  page = ReplaceAll(page, "</messages>",
+                    R"(<msg name="short_edit">Подробный отчет</msg></messages>)");
+  return injectsslists(page, env, "metadata");
+}
+
+}  // namespace qx
