@@ -134,6 +134,52 @@ Outcome TestHost::Run(const Request& req) const {
   return o;
 }
 
+Spawned TestHost::Spawn(const Request& req) const {
+  static int count = 0;
+  Spawned run;
+  const std::string base = root_ + "/.spawned" + std::to_string(++count);
+  run.out_path = base + ".out";
+  run.err_path = base + ".err";
+  std::ofstream(base + ".in", std::ios::binary | std::ios::trunc) << req.stdin_doc;
+
+  std::vector<std::string> env = {"QX_ROOT=" + root_,
+                                  "PATH=" + root_ + "/usr/sbin:/usr/bin:/bin", "TZ=UTC"};
+  for (const auto& [k, v] : req.env) env.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {QX_SANDBOX_BIN};
+  args.insert(args.end(), req.args.begin(), req.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, (base + ".in").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) throw std::runtime_error("cannot start the sandbox");
+  run.pid = pid;
+  return run;
+}
+
+Outcome TestHost::Output(const Spawned& run) {
+  return {Slurp(run.out_path), Slurp(run.err_path), -1};
+}
+
+Outcome TestHost::Stop(const Spawned& run) {
+  kill(run.pid, SIGKILL);
+  int wstatus = 0;
+  waitpid(run.pid, &wstatus, 0);
+  Outcome o = Output(run);
+  o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return o;
+}
+
 std::vector<std::vector<std::string>> TestHost::Calls() const {
   std::vector<std::vector<std::string>> calls;
   std::ifstream in(root_ + "/calls", std::ios::binary);

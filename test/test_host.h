@@ -25,6 +25,13 @@ struct Request {
   bool keep_stdin_open = false;     ///< never close stdin
 };
 
+/// A run of the plugin started in the background by TestHost::Spawn.
+struct Spawned {
+  int pid = -1;
+  std::string out_path;  ///< where its stdout goes
+  std::string err_path;  ///< where its stderr goes
+};
+
 /// A $QX_ROOT tree in a fresh temporary folder, removed at the end.
 class TestHost {
  public:
@@ -52,6 +59,14 @@ class TestHost {
 
   /// Runs the sandbox twin with `req`.
   Outcome Run(const Request& req) const;
+
+  /// Starts the sandbox twin with `req` (stdin: `req.stdin_doc`) and
+  /// returns at once.
+  Spawned Spawn(const Request& req) const;
+  /// What `run` has printed so far (status -1 while it runs).
+  static Outcome Output(const Spawned& run);
+  /// Kills `run` (SIGKILL), waits for it and returns its output and status.
+  static Outcome Stop(const Spawned& run);
 
   /// Every recorded tool call, oldest first: the tool's name, then its
   /// arguments.

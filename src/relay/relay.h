@@ -1,5 +1,6 @@
-// The debug relay: a long-lived local server that the panel's instances
-// forward their requests to.
+// The debug relay: one instance started with -debug serves as a long-lived
+// local HTTP server, and while it runs every instance the panel starts
+// forwards its request to it and prints the server's answer as its own.
 #pragma once
 
 #include <optional>
@@ -8,15 +9,29 @@
 
 namespace qx {
 
-/// True when the debug server named in the PID file is running.
+/// True when the debug server named in the PID file is running. A PID
+/// file naming no live process is removed.
 bool isAnotherInstanceRunning();
+
+/// Writes this process's id to the PID file; ends the process with status
+/// 1 when it cannot.
+void writePID();
+
+/// Makes the server's password and writes it to the password file. When
+/// no password can be made the server runs without one and refuses every
+/// request; when the file cannot be written the process ends with status 1.
+void writePWD();
 
 /// Starts the debug server: PID file, password file, then serving; does
 /// not come back.
 [[noreturn]] void StartDebugServer();
 
-/// Forwards `doc` and `env` to the debug server and prints its answer;
-/// returns the error, if any.
+/// Serves forwarded requests on the loopback address at the host's debug
+/// port, each in a task of its own; does not come back.
+[[noreturn]] void mainHTTP();
+
+/// Forwards `doc` and `env` to the debug server and prints its answer and
+/// a newline; returns the error, if any, with nothing printed.
 std::optional<std::string> processDataHTTP(const std::string& doc,
                                            const std::vector<std::string>& env);
 

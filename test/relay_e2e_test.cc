@@ -1,0 +1,624 @@
+// The debug relay: a sandbox twin started with -debug on a free port, and
+// instances that forward their requests to it, or requests sent to it
+// over plain HTTP.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/entry.h"
+#include "relay/forwarded_request.h"
+#include "test_host.h"
+
+namespace qx::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kAnnounce[] = "Режим отладки включен\nServer starting on port ";
+
+/// A TCP port on 127.0.0.1 that nothing listens on just now.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("no free port");
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+/// A connection to 127.0.0.1:`port`, or -1.
+int Connect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  const timeval limit = {30, 0};  // a hung server fails the test
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  return fd;
+}
+
+void SendAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+struct HttpReply {
+  int status = 0;    ///< 0: no reply
+  std::string head;  ///< status line and headers, each line ending in CRLF
+  std::string body;
+};
+
+/// Sends `raw` to the server on `port` and reads the reply until the
+/// server closes the connection.
+HttpReply Exchange(int port, std::string_view raw) {
+  HttpReply reply;
+  const int fd = Connect(port);
+  if (fd < 0) return reply;
+  SendAll(fd, raw);
+  std::string in;
+  char buf[65536];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) in.append(buf, static_cast<size_t>(n));
+  close(fd);
+  const size_t end = in.find("\r\n\r\n");
+  if (in.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return reply;
+  reply.status = std::stoi(in.substr(9, 3));
+  reply.head = in.substr(0, end + 2);
+  reply.body = in.substr(end + 4);
+  return reply;
+}
+
+/// A request with `method` and `body` (none for GET), asking the server to
+/// close the connection after it.
+std::string HttpRequest(std::string_view method, std::string_view body) {
+  std::string raw(method);
+  raw += " / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  if (method != "GET")
+    raw += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n";
+  raw += "\r\n";
+  raw += body;
+  return raw;
+}
+
+/// The lines of `err` (plain log lines) without their date and time.
+std::vector<std::string> Messages(const std::string& err) {
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line.size() > 20 ? line.substr(20) : line);
+  return lines;
+}
+
+/// The id of a process that has ended.
+pid_t DeadPid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+/// A listening socket on 127.0.0.1:`port`, or -1.
+int Listen(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+/// Stands in for the debug server: answers one connection on `port` with
+/// a canned reply and keeps the request it got.
+class OneShotServer {
+ public:
+  OneShotServer(int port, std::string reply) : fd_(Listen(port)) {
+    if (fd_ < 0) throw std::runtime_error("cannot listen");
+    thread_ = std::thread([this, reply = std::move(reply)] {
+      const int conn = accept(fd_, nullptr, nullptr);
+      if (conn < 0) return;
+      const timeval limit = {30, 0};
+      setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      char buf[65536];
+      for (;;) {
+        const size_t head = received_.find("\r\n\r\n");
+        const size_t length = received_.find("Content-Length: ");
+        if (head != std::string::npos && length != std::string::npos &&
+            received_.size() >= head + 4 + std::stoul(received_.substr(length + 16)))
+          break;
+        const ssize_t n = recv(conn, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        received_.append(buf, static_cast<size_t>(n));
+      }
+      SendAll(conn, reply);
+      close(conn);
+    });
+  }
+  ~OneShotServer() {
+    if (thread_.joinable()) {
+      shutdown(fd_, SHUT_RDWR);
+      thread_.join();
+    }
+    close(fd_);
+  }
+
+  /// The request, once the reply has gone out.
+  const std::string& Received() {
+    thread_.join();
+    return received_;
+  }
+
+ private:
+  int fd_;
+  std::string received_;
+  std::thread thread_;
+};
+
+class RelayTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (server_.pid > 0) TestHost::Stop(server_);
+  }
+
+  /// Starts the debug server with -debug and `options`; returns once it
+  /// accepts connections.
+  void StartServer(std::vector<std::string> options = {}) {
+    options.insert(options.begin(), "-debug");
+    server_ = host_.Spawn(WithPort({.args = options}));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      if (const int fd = Connect(port_); fd >= 0) {
+        close(fd);
+        return;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << TestHost::Output(server_).err;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  /// `req` with the debug port of this test.
+  Request WithPort(Request req) const {
+    req.env.emplace_back("QX_DEBUG_PORT", std::to_string(port_));
+    return req;
+  }
+
+  /// A request body as a forwarding instance sends it.
+  std::string Body(const std::vector<std::string>& env, const std::string& doc) const {
+    return EncodeForwardedRequest(env, doc, host_.ReadFile("/tmp/myprogram.Pwd"));
+  }
+
+  TestHost host_;
+  int port_ = FreePort();
+  Spawned server_;
+};
+
+TEST_F(RelayTest, ServerWritesItsFilesAndAnnouncesItself) {
+  StartServer();
+  EXPECT_EQ(host_.ReadFile("/tmp/myprogram.pid"), std::to_string(server_.pid));
+  const std::string pwd = host_.ReadFile("/tmp/myprogram.Pwd");
+  EXPECT_EQ(pwd.size(), 16u);
+  EXPECT_EQ(pwd.find_first_not_of(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+            std::string::npos)
+      << pwd;
+  for (const char* file : {"/tmp/myprogram.pid", "/tmp/myprogram.Pwd"}) {
+    struct stat st;
+    ASSERT_EQ(stat(host_.Path(file).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
+  const Outcome o = TestHost::Output(server_);
+  EXPECT_EQ(o.out, kAnnounce + std::to_string(port_) + "...\n");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST_F(RelayTest, ForwardedRequestGetsTheNormalAnswerWithANewline) {
+  const Request req = WithPort(
+      {.env = {{"ACTION_NAME", "webdomain"}, {"AUTH_LEVEL", "30"}},
+       .stdin_doc = "<doc lang=\"ru\">\n  <msg>Привет, \"мир\" \\ \t &amp; пока</msg>\n</doc>\n"});
+  const Outcome normal = host_.Run(req);
+  ASSERT_EQ(normal.status, 0);
+  ASSERT_FALSE(normal.out.empty());
+
+  StartServer();
+  const Outcome forwarded = host_.Run(req);
+  EXPECT_EQ(forwarded.status, 0);
+  EXPECT_EQ(forwarded.err, "");
+  EXPECT_EQ(forwarded.out, normal.out + "\n");
+  // Both were served, and logged, the same way: the second by the server.
+  const std::vector<std::string> log = host_.LogLines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(WithoutTime(log[0]), WithoutTime(log[1]));
+  EXPECT_NE(log[1].find("\"name\":\"webdomain\""), std::string::npos) << log[1];
+}
+
+TEST_F(RelayTest, ForwardingFailuresGoToStderrAndNothingToStdout) {
+  StartServer();
+  const std::string prefix = "Ошибка при отправке данных на сервер: ";
+  const std::string pwd_file = host_.Path("/tmp/myprogram.Pwd");
+
+  host_.WriteFile("/tmp/myprogram.Pwd", "AAAAAAAAAAAAAAAA");
+  Outcome o = host_.Run(WithPort({.stdin_doc = "<doc/>"}));
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, prefix + "сервер вернул статус ошибки: 403\n");
+  EXPECT_EQ(o.status, 0);
+
+  ASSERT_EQ(chown(pwd_file.c_str(), 65534, 65534), 0);
+  o = host_.Run(WithPort({.stdin_doc = "<doc/>"}));
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, prefix + "ошибка при чтении файла пароля: " + pwd_file +
+                       ": not a regular file owned by the current user\n");
+
+  fs::remove(pwd_file);
+  o = host_.Run(WithPort({.stdin_doc = "<doc/>"}));
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, prefix + "ошибка при чтении файла пароля: open " + pwd_file +
+                       ": No such file or directory\n");
+  EXPECT_EQ(o.status, 0);
+}
+
+TEST_F(RelayTest, ForwarderSendsTheRequestAndReadsTheReply) {
+  host_.WriteFile("/tmp/myprogram.pid", std::to_string(getpid()));
+  host_.WriteFile("/tmp/myprogram.Pwd", "pw\"1");
+  const std::string doc = "<doc>\n  <msg>Привет, \"мир\"</msg>\n</doc>\n";
+  const std::string sent =
+      EncodeForwardedRequest({"QX_ROOT=" + host_.root(),
+                              "PATH=" + host_.root() + "/usr/sbin:/usr/bin:/bin", "TZ=UTC",
+                              "ACTION_NAME=user.edit", "QX_DEBUG_PORT=" + std::to_string(port_)},
+                             doc, "pw\"1");
+  const std::string prefix = "Ошибка при отправке данных на сервер: ";
+  const std::string url = "Post \"http://127.0.0.1:" + std::to_string(port_) + "/\": ";
+  struct Case {
+    std::string reply, out, err;  // err: its beginning
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n<doc/>", "<doc/>\n", ""},
+      {"HTTP/1.1 403 Forbidden\r\nContent-Length: 14\r\n\r\nAccess Denied\n", "",
+       prefix + "сервер вернул статус ошибки: 403\n"},
+      {"HTTP/1.1 204 No Content\r\n\r\n", "", prefix + "сервер вернул статус ошибки: 204\n"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n<doc", "",
+       prefix + "ошибка чтения ответа от сервера: " + url},
+      {"nonsense\r\n\r\n", "", prefix + "ошибка отправки данных на сервер: " + url},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    OneShotServer server(port_, c.reply);
+    const Outcome o =
+        host_.Run(WithPort({.env = {{"ACTION_NAME", "user.edit"}}, .stdin_doc = doc}));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
+    EXPECT_EQ(o.err.empty(), c.err.empty()) << o.err;
+    const std::string& got = server.Received();
+    EXPECT_EQ(got.rfind("POST / HTTP/1.1\r\n", 0), 0u) << got;
+    EXPECT_NE(got.find("\r\nContent-Type: application/json\r\n"), std::string::npos) << got;
+    EXPECT_TRUE(got.ends_with("\r\n\r\n" + sent)) << got;
+  }
+}
+
+TEST_F(RelayTest, StartFailsWhenItsFilesOrPortCannotBeHad) {
+  const std::string pid_file = host_.Path("/tmp/myprogram.pid");
+  const std::string pwd_file = host_.Path("/tmp/myprogram.Pwd");
+  const std::string elsewhere = host_.Path("/tmp/elsewhere");
+  const std::string not_own = ": not a regular file owned by the current user\n";
+  const std::string started = kAnnounce + std::to_string(port_) + "...\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string out, err;  // err: its end
+    bool pwd_untouched = false;
+  } cases[] = {
+      {"PID file is a folder", [&] { fs::create_directory(pid_file); },
+       "Ошибка записи PID: open " + pid_file + ": Is a directory\n", ""},
+      // The password never reaches the file the link names.
+      {"password file is a link", [&] { fs::create_symlink(elsewhere, pwd_file); },
+       "Ошибка записи PWD: open " + pwd_file + ": Too many levels of symbolic links\n", ""},
+      // Nor a file that another user could read.
+      {"password file of another user",
+       [&] {
+         host_.WriteFile("/tmp/myprogram.Pwd", "old");
+         ASSERT_EQ(chown(pwd_file.c_str(), 65534, 65534), 0);
+       },
+       "Ошибка записи PWD: " + pwd_file + not_own, "", true},
+      {"port taken", [] {}, started,
+       "Could not start server: listen tcp 127.0.0.1:" + std::to_string(port_) +
+           ": Address already in use\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.WriteFile("/tmp/elsewhere", "old");
+    c.make();
+    const int taken = c.err.empty() ? -1 : Listen(port_);
+    const Outcome o = host_.Run(WithPort({.args = {"-debug"}}));
+    if (taken >= 0) close(taken);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_TRUE(o.err.ends_with(c.err)) << o.err;
+    EXPECT_EQ(host_.ReadFile("/tmp/elsewhere"), "old");
+    if (c.pwd_untouched) {
+      EXPECT_EQ(host_.ReadFile("/tmp/myprogram.Pwd"), "old");
+    }
+    fs::remove_all(pid_file);
+    fs::remove(pwd_file);
+  }
+}
+
+TEST_F(RelayTest, PrintoutsOfVarXmlAndReq) {
+  StartServer({"-var", "-xml", "-req"});
+  const std::vector<std::string> env = {
+      "PATH=/bin",         "PARAM_qxcpu=50",        "PARAM_name=web1",  "PARAM_sok=ok",
+      "PARAM_passwd=s3cr", "PARAM_confirm=s3cr",    "PARAM_=",          "ACTION_NAME=webdomain",
+      "NOEQUALS",          "PARAM_qxpassword=s3cr", "PARAM_sokx=ok",
+  };
+  const HttpReply first = Exchange(port_, HttpRequest("POST", Body(env, "<doc>\n <a>x</a>\n</doc>")));
+  ASSERT_EQ(first.status, 200) << first.body;
+  const HttpReply second = Exchange(port_, HttpRequest("POST", Body({"X=1"}, "<doc/>")));
+  ASSERT_EQ(second.status, 200) << second.body;
+
+  std::string out = TestHost::Output(server_).out;
+  const std::string announce = kAnnounce + std::to_string(port_) + "...\n";
+  ASSERT_EQ(out.rfind(announce, 0), 0u) << out;
+  out.erase(0, announce.size());
+  const std::string vars1 =
+      "Received environment variables:\n"
+      "PARAM_qxcpu=50\n"
+      "PARAM_sok=ok\n"
+      "PARAM_qxpassword=***\n"
+      "**********************\n"
+      "PARAM_name=web1\n"
+      "PARAM_passwd=***\n"
+      "PARAM_confirm=***\n"
+      "PARAM_=\n"
+      "PARAM_sokx=ok\n"
+      "**********************\n"
+      "PATH=/bin\n"
+      "ACTION_NAME=webdomain\n"
+      "NOEQUALS\n"
+      "Processed data: ";
+  ASSERT_EQ(out.rfind(vars1, 0), 0u) << out;
+  out.erase(0, vars1.size());
+  // The document as processed, before the white space between tags goes.
+  const std::string req1 = "\nwebdomain sok=ok\n";
+  const size_t end1 = out.find(req1);
+  ASSERT_NE(end1, std::string::npos) << out;
+  const std::string xml1 = out.substr(0, end1);
+  EXPECT_NE(xml1.find(">\n"), std::string::npos) << xml1;
+  EXPECT_EQ(RemoveSpaceBetweenTags(xml1), first.body);
+  out.erase(0, end1 + req1.size());
+
+  // No function named: -req prints an empty line.
+  const std::string vars2 =
+      "Received environment variables:\n"
+      "**********************\n"
+      "**********************\n"
+      "X=1\n"
+      "Processed data: ";
+  ASSERT_EQ(out.rfind(vars2, 0), 0u) << out;
+  ASSERT_TRUE(out.ends_with("\n\n")) << out;
+  EXPECT_EQ(RemoveSpaceBetweenTags(out.substr(vars2.size(), out.size() - vars2.size() - 2)),
+            second.body);
+}
+
+TEST_F(RelayTest, BadRequestsGetTheirAnswersAndTheServerGoesOn) {
+  const std::string served = host_.Run({.stdin_doc = "<doc/>"}).out;
+  ASSERT_FALSE(served.empty());
+  StartServer();
+  const std::string pwd = host_.ReadFile("/tmp/myprogram.Pwd");
+  const std::string no_password = "Пароль не найден или имеет неверный тип";
+  const std::string no_message = "Сообщение не найдено или имеет неверный тип";
+  const std::string no_env = "Переменные окружения не найдены или имеют неверный тип";
+  const std::string invalid = "Invalid JSON format\n", denied = "Access Denied\n";
+  struct Case {
+    std::string method, body;
+    int status;
+    std::string reply;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"GET", "", 400, invalid, {}},
+      {"POST", "", 400, invalid, {}},
+      {"POST", "not json", 400, invalid, {}},
+      {"POST", "[]", 400, invalid, {}},
+      {"POST", "\"text\"", 400, invalid, {}},
+      {"POST", "{\"password\":\"" + pwd + "\"", 400, invalid, {}},
+      {"POST", "{} {}", 400, invalid, {}},
+      {"POST", "null", 403, denied, {no_password, no_message, no_env}},
+      {"POST", "{}", 403, denied, {no_password, no_message, no_env}},
+      {"POST", "{\"password\":5,\"message\":[\"<doc/>\"],\"env\":\"A=1\"}", 403, denied,
+       {no_password, no_message, no_env}},
+      {"POST", "{\"password\":\"" + pwd + "x\",\"message\":\"<doc/>\",\"env\":[]}", 403, denied, {}},
+      {"POST", "{\"password\":\"" + std::string(16, 'A') + "\",\"message\":\"<doc/>\",\"env\":[]}",
+       403, denied, {}},
+      // A request without a password, even from a server without one.
+      {"POST", "{\"password\":\"\",\"message\":\"<doc/>\",\"env\":[]}", 403, denied, {}},
+      {"POST", "{\"password\":\"" + pwd + "\",\"message\":\"<doc/>\",\"env\":[\"A=1\",2]}", 400,
+       invalid, {}},
+      {"POST", "{\"password\":7,\"message\":\"<doc/>\",\"env\":[null]}", 400, invalid,
+       {no_password}},
+      {"POST", "{\"env\":{},\"password\":\"" + pwd + "\"}", 200, "", {no_message, no_env}},
+      // Members in any order and escaping; of a repeated one the last counts.
+      {"POST",
+       "{\"message\":\"<doc\\/>\",\"password\":\"wrong\",\"env\":[],\"pass\\u0077ord\":\"" + pwd +
+           "\"}",
+       200, served, {}},
+      {"PUT", "{\"password\":\"" + pwd + "\",\"message\":\"<doc/>\",\"env\":[]}", 200, served, {}},
+      {"DELETE", "{\"password\":\"" + pwd + "\",\"message\":\"<doc/>\",\"env\":[]}", 200, served,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.body);
+    const size_t err_before = TestHost::Output(server_).err.size();
+    const HttpReply reply = Exchange(port_, HttpRequest(c.method, c.body));
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.reply);
+    EXPECT_NE(reply.head.find(c.status == 200 ? "\r\nContent-Type: text/plain\r\n"
+                                              : "\r\nContent-Type: text/plain; charset=utf-8\r\n"),
+              std::string::npos)
+        << reply.head;
+    EXPECT_EQ(Messages(TestHost::Output(server_).err.substr(err_before)), c.messages);
+  }
+  EXPECT_EQ(Exchange(port_, HttpRequest("POST", Body({}, "<doc/>"))).body, served);
+}
+
+TEST_F(RelayTest, OversizedAndBrokenBodiesAreRefused) {
+  StartServer();
+  const std::string good = HttpRequest("POST", Body({}, "<doc/>"));
+
+  // A body over 64 MiB is not read.
+  const size_t size = (size_t{64} << 20) + 1;
+  std::string big = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+                    std::to_string(size) + "\r\n\r\n";
+  big.append(size, ' ');
+  HttpReply reply = Exchange(port_, big);
+  EXPECT_EQ(reply.status, 400);
+  EXPECT_EQ(reply.body, "Unable to read input\n");
+
+  // A client that goes away in the middle of its body.
+  const int fd = Connect(port_);
+  ASSERT_GE(fd, 0);
+  SendAll(fd, good.substr(0, good.size() - 5));
+  close(fd);
+
+  reply = Exchange(port_, good);
+  EXPECT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(TestHost::Output(server_).err, "");
+}
+
+TEST_F(RelayTest, ManyRequestsAtOnce) {
+  const std::string served = host_.Run({.stdin_doc = "<doc><n>0</n></doc>"}).out;
+  const size_t mark = served.find(">0<");
+  ASSERT_NE(mark, std::string::npos) << served;
+  StartServer();
+  std::vector<std::thread> clients;
+  std::vector<int> wrong(16, 0);
+  for (int t = 0; t < 16; ++t) {
+    clients.emplace_back([&, t] {
+      for (int i = 0; i < 8; ++i) {
+        const std::string n = std::to_string(t * 100 + i);
+        const HttpReply reply =
+            Exchange(port_, HttpRequest("POST", Body({}, "<doc><n>" + n + "</n></doc>")));
+        std::string expected = served;
+        expected.replace(mark + 1, 1, n);
+        if (reply.status != 200 || reply.body != expected) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& c : clients) c.join();
+  EXPECT_EQ(wrong, std::vector<int>(16, 0));
+}
+
+TEST_F(RelayTest, SecondDebugServerIsRefused) {
+  StartServer();
+  const Outcome o = host_.Run(WithPort({.args = {"-debug"}}));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Процесс с параметром -debug уже запущен. Завершаем работу.\n");
+  EXPECT_EQ(host_.ReadFile("/tmp/myprogram.pid"), std::to_string(server_.pid));
+  EXPECT_EQ(host_.Run(WithPort({.stdin_doc = "<doc/>"})).err, "");
+}
+
+TEST_F(RelayTest, PidFileThatNamesNoServer) {
+  const std::string served = host_.Run({.stdin_doc = "<doc/>"}).out;
+  const std::string pid_file = host_.Path("/tmp/myprogram.pid");
+  const std::string live = std::to_string(getpid());
+  struct Case {
+    const char* name;
+    std::string content;
+    bool link = false;         // a symbolic link to a file with the content
+    bool other_owner = false;  // the file belongs to another user
+    bool kept = true;
+  } cases[] = {
+      {"dead process", std::to_string(DeadPid()), false, false, false},
+      {"zero", "0", false, false, false},
+      {"number and newline", live + "\n"},
+      {"not a number", "abc"},
+      {"symbolic link", live, true},
+      {"another user's file", live, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = c.link ? host_.Path("/tmp/elsewhere") : pid_file;
+    std::ofstream(target, std::ios::binary | std::ios::trunc) << c.content;
+    if (c.link) fs::create_symlink(target, pid_file);
+    if (c.other_owner) {
+      ASSERT_EQ(chown(pid_file.c_str(), 65534, 65534), 0);
+    }
+    const Outcome o = host_.Run(WithPort({.stdin_doc = "<doc/>"}));
+    EXPECT_EQ(o.out, served);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(fs::exists(fs::symlink_status(pid_file)), c.kept);
+    fs::remove(pid_file);
+    fs::remove(target);
+  }
+
+  // A live process that is not a debug server: the request is forwarded
+  // to nobody.
+  host_.WriteFile("/tmp/myprogram.pid", live);
+  host_.WriteFile("/tmp/myprogram.Pwd", "AAAAAAAAAAAAAAAA");
+  const Outcome o = host_.Run(WithPort({.stdin_doc = "<doc/>"}));
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.rfind("Ошибка при отправке данных на сервер: ошибка отправки данных на сервер: "
+                        "Post \"http://127.0.0.1:" +
+                            std::to_string(port_) + "/\": ",
+                        0),
+            0u)
+      << o.err;
+  EXPECT_EQ(o.status, 0);
+}
+
+TEST_F(RelayTest, SocketsAreCloseOnExec) {
+  StartServer();
+  const int fd = Connect(port_);
+  ASSERT_GE(fd, 0);
+  const std::string proc = "/proc/" + std::to_string(server_.pid);
+  std::vector<std::string> sockets;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sockets.size() < 2 && std::chrono::steady_clock::now() < give_up) {
+    sockets.clear();
+    for (const auto& entry : fs::directory_iterator(proc + "/fd")) {
+      std::error_code ec;
+      if (fs::read_symlink(entry.path(), ec).string().rfind("socket:", 0) == 0)
+        sockets.push_back(entry.path().filename().string());
+    }
+  }
+  ASSERT_EQ(sockets.size(), 2u);  // listening and accepted
+  for (const std::string& s : sockets) {
+    std::ifstream info(proc + "/fdinfo/" + s);
+    std::string key, flags;
+    while (info >> key >> flags && key != "flags:") {
+    }
+    ASSERT_EQ(key, "flags:");
+    EXPECT_TRUE(std::stoul(flags, nullptr, 8) & 02000000) << "fd " << s << " flags " << flags;
+  }
+  close(fd);
+}
+
+}  // namespace
+}  // namespace qx::testing
