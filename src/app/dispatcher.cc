@@ -3,6 +3,10 @@
 #include <vector>
 
 #include "app/log.h"
+#include "forms/preset_edit.h"
+#include "forms/server_defaults.h"
+#include "forms/site_edit.h"
+#include "forms/user_edit.h"
 #include "pages/active_containers.h"
 #include "pages/usage_stats.h"
 #include "xmlpipe/pretty.h"
@@ -55,8 +59,13 @@ std::span<const Route> Routes() {
   // 29, 30 and 31, a bound of 3 admits 16 as well.
   static const std::vector<Route> kRoutes = {
       {"showactiveqx", 2, showactiveqx},
+      {"user.ondelete", 2, deleteuser},
       {"showstatqx", 2, showstatqx},
       {"showuserstats", 3, showuserstats},
+      {"user.edit", 2, showuseredit},
+      {"preset.edit", 2, showpresetedit},
+      {"site.edit", 3, showsiteedit},
+      {"srvparam", 2, srvparam},
   };
   return kRoutes;
 }
@@ -76,7 +85,7 @@ std::string processDataFromXML(const std::string& doc, EnvMap& env) {
   return injectsslists(makepretty(doc, env), env, "doc");
 }
 
-std::string injectsslists(const std::string& doc, const EnvMap& env, std::string_view tag) {
+std::string injectsslists(std::string doc, const EnvMap& env, std::string_view tag) {
   const std::string_view insert = InsertText(env);
   if (insert.empty()) return doc;
   const std::string open = "<" + std::string(tag);

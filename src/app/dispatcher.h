@@ -31,6 +31,6 @@ std::string processDataFromXML(const std::string& doc, EnvMap& env);
 
 /// `doc` with the insert text of the request's function placed after every
 /// opening tag whose name begins with `tag`.
-std::string injectsslists(const std::string& doc, const EnvMap& env, std::string_view tag);
+std::string injectsslists(std::string doc, const EnvMap& env, std::string_view tag);
 
 }  // namespace qx

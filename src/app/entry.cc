@@ -1,7 +1,9 @@
 #include "app/entry.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -39,14 +41,22 @@ bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 
 /// Reads all of stdin into `*doc`; false with the error when reading fails.
 bool ReadStdin(std::string* doc, std::string* err) {
-  char buf[65536];
+  struct stat st;
+  size_t room = 1 << 16;
+  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    room = static_cast<size_t>(st.st_size) + 1;  // one more byte sees the end at once
+  size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (used == doc->size()) doc->resize(used + room);
+    const ssize_t n = ::read(STDIN_FILENO, doc->data() + used, doc->size() - used);
     if (n > 0) {
-      doc->append(buf, static_cast<size_t>(n));
+      used += static_cast<size_t>(n);
+      room = std::max(room, used);  // grow geometrically
     } else if (n == 0) {
+      doc->resize(used);
       return true;
     } else if (errno != EINTR) {
+      doc->resize(used);
       *err = std::string("read /dev/stdin: ") + std::strerror(errno);
       return false;
     }
@@ -98,19 +108,22 @@ void mainSTDIN() {
 
 }  // namespace
 
-std::string RemoveSpaceBetweenTags(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i++];
-    out.push_back(c);
-    if (c != '>') continue;
-    size_t j = i;
-    while (j < text.size() && IsTagSpace(text[j])) ++j;
-    if (j > i && j < text.size() && text[j] == '<') i = j;
+std::string RemoveSpaceBetweenTags(std::string text) {
+  // Compacts in place: `out` never passes `in`.
+  size_t out = 0, in = 0;
+  const size_t size = text.size();
+  while (in < size) {
+    const char* gt = static_cast<const char*>(std::memchr(text.data() + in, '>', size - in));
+    const size_t end = gt == nullptr ? size : static_cast<size_t>(gt - text.data()) + 1;
+    if (out != in) std::memmove(text.data() + out, text.data() + in, end - in);
+    out += end - in;
+    in = end;
+    size_t next = in;
+    while (next < size && IsTagSpace(text[next])) ++next;
+    if (next > in && next < size && text[next] == '<') in = next;
   }
-  return out;
+  text.resize(out);
+  return text;
 }
 
 void processDataSTDIN(const std::string& doc, const std::vector<std::string>& env) {

@@ -14,8 +14,8 @@ namespace qx {
 int Main(Host h, int argc, char** argv);
 
 /// `text` with every run of space, tab, newline, carriage return and form
-/// feed that stands between ">" and "<" removed.
-std::string RemoveSpaceBetweenTags(std::string_view text);
+/// feed that stands between ">" and "<" removed, done in place.
+std::string RemoveSpaceBetweenTags(std::string text);
 
 /// The normal mode's work once the request is read: builds the request
 /// environment, runs the document processor and prints the answer.

@@ -111,7 +111,7 @@ std::string showactiveqx(const std::string&, EnvMap& env) {
   page = ReplaceAll(page, R"(autoupdate="10")", R"(key="ID" autoupdate="11")");
   page = ReplaceAll(page, "</messages>",
                     R"(<msg name="short_edit">Подробный отчет</msg></messages>)");
-  return injectsslists(page, env, "metadata");
+  return injectsslists(std::move(page), env, "metadata");
 }
 
 }  // namespace qx
