@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "test_host.h"
 
 namespace qx::testing {
@@ -53,6 +56,25 @@ TEST(Entry, InitAsksThePanelToRestartAndOverridesDebug) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(host.Calls(), (std::vector<std::vector<std::string>>{{"mgrctl", "-m", "ispmgr", "exit"}}));
+
+  // The nine preset addon files, empty; a second run leaves what is there.
+  const std::string dir = host.Path("/usr/local/mgr5/etc/sql/preset.addon/");
+  const char* const files[] = {"qxfs",   "qxcpu",      "qxcputype", "qxmem",     "qxmemtype",
+                               "qxswap", "qxswaptype", "qxproc",    "qxproctype"};
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                          std::filesystem::directory_iterator()),
+            9);
+  for (const char* file : files) {
+    struct stat st;
+    ASSERT_EQ(stat((dir + file).c_str(), &st), 0) << file;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << file;
+    EXPECT_EQ(st.st_size, 0) << file;
+  }
+  host.WriteFile("/usr/local/mgr5/etc/sql/preset.addon/qxcpu", "kept");
+  std::filesystem::remove(dir + "qxproctype");
+  EXPECT_EQ(host.Run({.args = {"-init"}}).status, 0);
+  EXPECT_EQ(host.ReadFile("/usr/local/mgr5/etc/sql/preset.addon/qxcpu"), "kept");
+  EXPECT_TRUE(std::filesystem::exists(dir + "qxproctype"));
 }
 
 TEST(Entry, LogFileIsCreated0600AndAppendedTo) {

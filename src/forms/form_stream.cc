@@ -1,0 +1,101 @@
+#include "forms/form_stream.h"
+
+#include "xmlpipe/decoder.h"
+#include "xmlpipe/detector.h"
+#include "xmlpipe/text.h"
+
+namespace qx {
+
+namespace {
+
+/// Finds every element that carries tervalion="yes", whatever its name.
+SP MarkedElements() {
+  SP sp;
+  sp.EmptyNode = true;
+  sp.Name = "tervalion";
+  sp.Value = "yes";
+  return sp;
+}
+
+/// Finds the element `node`, whatever its attributes.
+SP AnyElement(std::string node) {
+  SP sp;
+  sp.EmptyName = sp.EmptyValue = true;
+  sp.Node = std::move(node);
+  return sp;
+}
+
+}  // namespace
+
+bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
+                std::string_view* error) {
+  // The page that a previous round of the plugin left in the document, and
+  // every element that the plugin wrote (marked tervalion="yes").
+  SP limits_page{{}, "page", "name", "qxlimits"};
+  SP marked = MarkedElements();
+  // The places of the inserts.
+  SP root = AnyElement("doc");
+  SP messages = AnyElement("messages");
+  SP anchor{{}, "page", "name", std::string(form.anchor_page)};
+  bool values_written = false, captions_written = false, anchor_seen = false;
+
+  MyDecoder dec(doc);
+  MyEncoder enc = NewMyEncoder();
+  enc.Reserve(doc.size() * 2);
+  while (dec.Next()) {
+    const Token& t = dec.Current();
+    if (t.kind == TokenKind::kNone) {
+      *out = enc.ToPrettyString();
+      return true;
+    }
+    if (form.drop_limits_page && limits_page.Detect(t)) continue;
+    if (marked.Detect(t)) continue;
+    if (form.drop && form.drop(t)) continue;
+    if (!values_written) {
+      root.Detect(t);
+      if (root.IsEndPosition()) {
+        values_written = true;
+        if (form.values) {
+          *error = form.values(enc);
+          if (!error->empty()) return false;
+        }
+      }
+    }
+    if (!captions_written) {
+      messages.Detect(t);
+      if (messages.IsEndPosition()) {
+        captions_written = true;
+        if (form.captions) form.captions(enc);
+      }
+    }
+    if (!anchor_seen) {
+      anchor.Detect(t);
+      if (anchor.IsStartPosition()) {
+        anchor_seen = true;
+        if (form.page && !form.page(enc)) {
+          *error = "Error parsing XML";
+          return false;
+        }
+      }
+    }
+    if (!enc.Encode(t)) {
+      *error = "Error encoding XML";
+      return false;
+    }
+  }
+  *error = "Error decoding XML";
+  return false;
+}
+
+void TakeSubmittedValues(const EnvMap& env, std::span<QxBlockSliderElement> sliders) {
+  for (QxBlockSliderElement& slider : sliders) {
+    int64_t value;
+    if (ParseInt64(env.Val("PARAM_" + slider.Name), &value)) slider.Value = value;
+  }
+}
+
+bool IsolationSwitched(const EnvMap& env, bool on) {
+  return env.Is("PARAM_qxfs", on ? "off" : "on");
+}
+
+}  // namespace qx

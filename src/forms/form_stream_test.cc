@@ -1,0 +1,137 @@
+#include "forms/form_stream.h"
+
+#include <gtest/gtest.h>
+
+#include "xmlpipe/detector.h"
+
+namespace qx {
+namespace {
+
+/// A form handler that writes <values/>, <captions/> and <limits/> and, when
+/// asked to, drops the elements named "skip".
+struct Probe {
+  FormInserts form;
+  SP skip{{}, "skip", "", ""};
+  std::vector<std::string> seen;  // start tags the drop hook was shown
+
+  explicit Probe(bool drop_limits_page) {
+    skip.EmptyName = skip.EmptyValue = true;
+    form.drop_limits_page = drop_limits_page;
+    form.drop = [this](const Token& t) {
+      if (t.kind == TokenKind::kStartElement) seen.emplace_back(t.name);
+      return skip.Detect(t);
+    };
+    form.anchor_page = "access";
+    form.values = [](MyEncoder& enc) {
+      enc.StartWithEnd("values", "");
+      return std::string_view();
+    };
+    form.captions = [](MyEncoder& enc) { enc.StartWithEnd("captions", ""); };
+    form.page = [](MyEncoder& enc) { return enc.StartWithEnd("limits", ""); };
+  }
+};
+
+TEST(FormStream, WritesEachInsertOnceAndDropsInOrder) {
+  const std::string doc =
+      "<doc><form><page name=\"qxlimits\"><field name=\"qxfs\"/></page>"
+      "<page name=\"access\"><skip><a/></skip></page><page name=\"access\"/></form>"
+      "<messages><msg tervalion=\"yes\" name=\"qxfs\">x</msg></messages><messages/>"
+      "<field tervalion=\"yes\"><input/></field><doc/></doc>";
+  const std::string tail =
+      "    <page name=\"access\"></page>\n"
+      "    <page name=\"access\"></page>\n"
+      "  </form>\n"
+      "  <messages>\n"
+      "    <captions tervalion=\"yes\"></captions>\n"
+      "  </messages>\n"
+      "  <messages></messages>\n"
+      "  <doc></doc>\n"
+      "  <values tervalion=\"yes\"></values>\n"
+      "</doc>";
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<doc>\n  <form>\n";
+  const std::string limits = "    <limits tervalion=\"yes\"></limits>\n";
+  const std::string old_page =
+      "    <page name=\"qxlimits\">\n      <field name=\"qxfs\"></field>\n    </page>\n";
+
+  Probe kept(false);
+  std::string out;
+  std::string_view error;
+  ASSERT_TRUE(StreamForm(doc, kept.form, &out, &error)) << error;
+  EXPECT_EQ(out, head + old_page + limits + tail);
+
+  // The limits page and the marked elements are never shown to the hook.
+  Probe dropped(true);
+  ASSERT_TRUE(StreamForm(doc, dropped.form, &out, &error)) << error;
+  EXPECT_EQ(out, head + limits + tail);
+  EXPECT_EQ(dropped.seen, (std::vector<std::string>{"doc", "form", "page", "skip", "a", "page",
+                                                    "messages", "messages", "doc"}));
+}
+
+TEST(FormStream, ErrorTexts) {
+  struct Case {
+    const char* what;
+    std::string doc;
+    std::function<std::string_view(MyEncoder&)> values;
+    bool page_ok;
+    std::string_view error;
+  } cases[] = {
+      {"truncated", "<doc><page name=\"access\">", nullptr, true, "Error decoding XML"},
+      {"malformed", "<doc></page></doc>", nullptr, true, "Error decoding XML"},
+      {"no document", "", nullptr, true, ""},
+      {"page not written", "<doc><page name=\"access\"/></doc>", nullptr, false,
+       "Error parsing XML"},
+      {"values refused", "<doc></doc>", [](MyEncoder&) { return std::string_view("preset empty"); },
+       true, "preset empty"},
+      // An element the values left open: the end tag of doc cannot close it.
+      {"token refused", "<doc></doc>",
+       [](MyEncoder& enc) {
+         enc.Start("open", "");
+         return std::string_view();
+       },
+       true, "Error encoding XML"},
+  };
+  for (const Case& c : cases) {
+    FormInserts form;
+    form.anchor_page = "access";
+    form.values = c.values;
+    form.page = [&](MyEncoder&) { return c.page_ok; };
+    std::string out = "untouched";
+    std::string_view error;
+    EXPECT_EQ(StreamForm(c.doc, form, &out, &error), c.error.empty()) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+    if (!c.error.empty()) {
+      EXPECT_EQ(out, "untouched") << c.what;
+    }
+  }
+}
+
+TEST(FormStream, SubmittedValuesAndSwitch) {
+  EnvMap env;
+  env.Set("PARAM_qxcpu", "+250");
+  env.Set("PARAM_qxmem", "1e3");
+  env.Set("PARAM_qxswap", "");
+  env.Set("PARAM_qxproc", "-9223372036854775808");
+  std::array<QxBlockSliderElement, 4> sliders = qxBlocksInit();
+  for (QxBlockSliderElement& s : sliders) s.Value = 7;
+  TakeSubmittedValues(env, sliders);
+  EXPECT_EQ(sliders[0].Value, 250);
+  EXPECT_EQ(sliders[1].Value, 7);
+  EXPECT_EQ(sliders[2].Value, 7);
+  EXPECT_EQ(sliders[3].Value, INT64_MIN);
+
+  struct Case {
+    bool on;
+    const char* qxfs;  // nullptr: absent
+    bool switched;
+  } cases[] = {{true, "off", true},  {true, "on", false},  {true, nullptr, false},
+               {false, "on", true},  {false, "off", false}, {false, nullptr, false},
+               {false, "ON", false}, {true, "", false}};
+  for (const Case& c : cases) {
+    EnvMap e;
+    if (c.qxfs) e.Set("PARAM_qxfs", c.qxfs);
+    EXPECT_EQ(IsolationSwitched(e, c.on), c.switched) << c.on << (c.qxfs ? c.qxfs : "(absent)");
+  }
+}
+
+}  // namespace
+}  // namespace qx

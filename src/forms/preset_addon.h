@@ -1,0 +1,19 @@
+// The preset addon files: one empty file per preset property that the
+// limits page adds, through which the panel stores the limits with each
+// preset.
+#pragma once
+
+#include <span>
+
+#include "limits/sliders.h"
+
+namespace qx {
+
+/// Makes sure that the preset addon folder holds a file for "qxfs" and,
+/// for each of `sliders` in order, for its Name and its Name + "type".
+/// With `create` false only looks; with `create` true creates the folder
+/// (0755) and every missing file (empty, 0666 less the umask). A file that
+/// is there is never opened. True when every file is there at the end.
+bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool create);
+
+}  // namespace qx

@@ -1,0 +1,125 @@
+#include "forms/preset_addon.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/host.h"
+
+namespace qx {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kNine[] = {"qxfs",   "qxcpu",     "qxcputype", "qxmem",  "qxmemtype",
+                             "qxswap", "qxswaptype", "qxproc",    "qxproctype"};
+
+/// Points the host at a fresh temporary root with the panel's etc folder,
+/// under umask 022.
+class PresetAddonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "qxaddon.XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    root_ = templ;
+    fs::create_directories(root_ + "/usr/local/mgr5/etc");
+    dir_ = root_ + std::string(paths::kPresetAddonDir);
+    saved_ = host();
+    SetHost(Host{.root = root_});
+    saved_umask_ = umask(022);
+  }
+  void TearDown() override {
+    umask(saved_umask_);
+    SetHost(saved_);
+    fs::remove_all(root_);
+  }
+  /// The content of the addon file `entry`.
+  std::string Read(const std::string& entry) {
+    std::ifstream in(dir_ + entry, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  /// The permission bits of `path`.
+  static unsigned Mode(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+
+  std::string root_, dir_;
+  Host saved_;
+  mode_t saved_umask_ = 0;
+};
+
+TEST_F(PresetAddonTest, CheckChangesNothingAndCreateMakesTheNineFiles) {
+  EXPECT_FALSE(SQLFilesExistOrCreate(qxBlocksInit(), false));
+  EXPECT_FALSE(fs::exists(dir_));
+
+  EXPECT_TRUE(SQLFilesExistOrCreate(qxBlocksInit(), true));
+  EXPECT_EQ(Mode(root_ + "/usr/local/mgr5/etc/sql"), 0755u);
+  EXPECT_EQ(Mode(dir_), 0755u);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> want(std::begin(kNine), std::end(kNine));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names, want);
+  for (const char* entry : kNine) {
+    EXPECT_EQ(fs::file_size(dir_ + entry), 0u) << entry;
+    EXPECT_EQ(Mode(dir_ + entry), 0644u) << entry;
+  }
+  EXPECT_TRUE(SQLFilesExistOrCreate(qxBlocksInit(), false));
+}
+
+TEST_F(PresetAddonTest, OnlyTheMissingFileIsCreatedAndTheOthersAreLeftAlone) {
+  fs::create_directories(dir_);
+  for (const char* entry : kNine) {
+    if (std::string(entry) != "qxproctype") std::ofstream(dir_ + entry) << "kept " << entry;
+  }
+  EXPECT_FALSE(SQLFilesExistOrCreate(qxBlocksInit(), false));
+  EXPECT_FALSE(fs::exists(dir_ + "qxproctype"));
+
+  EXPECT_TRUE(SQLFilesExistOrCreate(qxBlocksInit(), true));
+  EXPECT_EQ(Read("qxproctype"), "");
+  for (const char* entry : kNine) {
+    if (std::string(entry) == "qxproctype") continue;
+    EXPECT_EQ(Read(entry), std::string("kept ") + entry);
+  }
+}
+
+TEST_F(PresetAddonTest, TheEntriesFollowTheSliderNames) {
+  std::array<QxBlockSliderElement, 1> sliders;
+  sliders[0].Name = "qxio";
+  EXPECT_TRUE(SQLFilesExistOrCreate(sliders, true));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"qxfs", "qxio", "qxiotype"}));
+}
+
+TEST_F(PresetAddonTest, ALinkInPlaceOfAFileIsNeverFollowed) {
+  // A dangling link reads as missing, but creating through it would make
+  // a file wherever it points.
+  fs::create_directories(dir_);
+  fs::create_symlink(root_ + "/elsewhere", dir_ + "qxcpu");
+  EXPECT_FALSE(SQLFilesExistOrCreate(qxBlocksInit(), false));
+  EXPECT_TRUE(SQLFilesExistOrCreate(qxBlocksInit(), true));
+  EXPECT_FALSE(fs::exists(root_ + "/elsewhere"));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "qxcpu"));
+  EXPECT_TRUE(fs::exists(dir_ + "qxproctype"));
+}
+
+TEST_F(PresetAddonTest, AFolderThatCannotBeMadeFails) {
+  // The parent folder is a link to nowhere: the addon folder is missing
+  // and cannot be created below it.
+  fs::create_symlink(root_ + "/nowhere/sql", root_ + "/usr/local/mgr5/etc/sql");
+  EXPECT_FALSE(SQLFilesExistOrCreate(qxBlocksInit(), true));
+  EXPECT_FALSE(fs::exists(root_ + "/nowhere"));
+}
+
+}  // namespace
+}  // namespace qx

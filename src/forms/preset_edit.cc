@@ -1,0 +1,152 @@
+#include "forms/preset_edit.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <set>
+#include <span>
+#include <string_view>
+
+#include "app/options.h"
+#include "forms/form_stream.h"
+#include "forms/preset_addon.h"
+#include "limits/apply.h"
+#include "limits/limits_page.h"
+#include "limits/qx_info.h"
+#include "limits/sliders.h"
+#include "tools/mgrctl.h"
+#include "xmlpipe/text.h"
+
+namespace qx {
+
+namespace {
+
+/// The request flags, taken before the handler changes the map.
+struct PresetRequest {
+  bool submitted;   ///< PARAM_sok is "ok"
+  bool get;         ///< REQUEST_METHOD is "GET"
+  bool new_preset;  ///< no PARAM_elid: the preset is being created
+};
+
+/// Writes `text` and a newline to stdout in one write (debug mode only).
+void PrintLine(std::string text) {
+  text.push_back('\n');
+  [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+}
+
+/// Takes the panel's own element of a slider (such as <qxcpu>50</qxcpu>)
+/// out of the stream, and its number, when it is one, as the slider's
+/// value. True when the token belongs to such an element.
+bool TakeStoredValue(const Token& t, std::span<QxBlockSliderElement> sliders) {
+  bool taken = false;
+  for (QxBlockSliderElement& slider : sliders) {
+    if (!slider.Detector.Detect(t)) continue;
+    taken = true;
+    int64_t value;
+    if (slider.Detector.IsDataPosition() && ParseInt64(slider.Detector.Data, &value)) {
+      slider.Value = value;
+    }
+  }
+  return taken;
+}
+
+/// The values block at the end of the document: the slider values as
+/// submitted, the selection lists and texts, for a new preset on GET the
+/// types "Default" and the isolation switch, the sliders.
+void WriteValues(MyEncoder& enc, const EnvMap& env, const PresetRequest& req,
+                 const UserQXInfo& info, std::span<QxBlockSliderElement> sliders) {
+  TakeSubmittedValues(env, sliders);
+  QxBlockValues(enc, info, false);
+  if (req.get && req.new_preset) {
+    for (const QxBlockSliderElement& slider : sliders) {
+      enc.StartWithBody(slider.Name + "type", "Default");
+    }
+    enc.StartWithBody("qxfs", info.zbrStatusUser ? "on" : "off");
+  }
+  for (const QxBlockSliderElement& s : sliders) {
+    enc.SliderValue(s.Name, s.Min, s.Max, s.Step, s.Value);
+  }
+}
+
+/// Applies the saved limits and isolation switch to every user of the
+/// preset `preset`: the panel's users are listed, each user's preset is
+/// read, then each user of `preset` gets ChangeZembra and ChangeLimits.
+/// An empty `preset` names no preset, so nobody is applied to. Taken by
+/// value: applying writes into `env`.
+void ApplyToUsers(EnvMap& env, std::string preset) {
+  if (preset.empty()) return;
+  std::vector<std::string> members;
+  for (const std::string& user : ListedUserNames(MgrctlUsers())) {
+    if (UserPreset(MgrctlUserEdit(user)) == preset) members.push_back(user);
+  }
+  for (const std::string& user : members) {
+    env.Set("PARAM_elid", user);
+    ChangeZembra(env);
+    ChangeLimits(env);
+    if (options().debug) PrintLine(user);
+  }
+}
+
+}  // namespace
+
+std::string showpresetedit(const std::string& doc, EnvMap& env) {
+  // The preset's name as received; a preset being created has none yet
+  // and goes by the name it is saved under.
+  const std::string preset = env.Val("PARAM_elid");
+  const std::optional<UserQXInfo> info = GetUserQXInfo(preset);
+  if (!info) return env.GlobalError("QX user info get error");
+  const SystemInfo sys = GetSystemInfo();
+  const PresetRequest req = {.submitted = env.Is("PARAM_sok", "ok"),
+                             .get = env.Is("REQUEST_METHOD", "GET"),
+                             .new_preset = env.Empty("PARAM_elid")};
+  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, *info);
+  for (QxBlockSliderElement& slider : sliders) {
+    slider.Detector = SP{{.EmptyNode = slider.Name.empty(), .EmptyName = true, .EmptyValue = true},
+                         slider.Name};
+  }
+  if (req.get && !SQLFilesExistOrCreate(sliders, false)) {
+    return env.GlobalError("Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init");
+  }
+
+  FormInserts form;
+  form.drop_limits_page = true;
+  form.drop = [&](const Token& t) { return TakeStoredValue(t, sliders); };
+  form.anchor_page = "access";
+  form.values = [&](MyEncoder& enc) {
+    WriteValues(enc, env, req, *info, sliders);
+    return std::string_view();
+  };
+  form.captions = [](MyEncoder& enc) { QxBlockMsg(enc, false); };
+  form.page = [&](MyEncoder& enc) { return QxLimitsPage(enc, sliders); };
+  std::string out;
+  std::string_view error;
+  if (!StreamForm(doc, form, &out, &error)) return env.GlobalError(error);
+  if (req.submitted && env.Is("PARAM_apply", "on")) {
+    ApplyToUsers(env, req.new_preset ? env.Val("PARAM_name") : preset);
+  }
+  return out;
+}
+
+std::vector<std::string> ListedUserNames(const std::vector<std::string>& lines) {
+  std::vector<std::string> names;
+  std::set<std::string_view> seen;
+  for (const std::string& line : lines) {
+    for (std::string_view field : ListFields(line)) {
+      KeyValue kv;
+      if (!SplitKeyValue(field, &kv) || kv.key != "name") continue;
+      if (!kv.value.empty() && seen.insert(kv.value).second) names.emplace_back(kv.value);
+      break;
+    }
+  }
+  return names;
+}
+
+std::optional<std::string> UserPreset(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    KeyValue kv;
+    if (SplitKeyValue(line, &kv) && kv.key == "preset") return std::string(kv.value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace qx

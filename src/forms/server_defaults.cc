@@ -1,0 +1,105 @@
+#include "forms/server_defaults.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <optional>
+#include <span>
+
+#include "app/options.h"
+#include "app/runner.h"
+#include "forms/form_stream.h"
+#include "limits/apply.h"
+#include "limits/limits_page.h"
+#include "limits/qx_info.h"
+#include "tools/qx_tools.h"
+
+namespace qx {
+
+namespace {
+
+/// Writes `text` and a newline to stdout in one write (debug mode only).
+void PrintLine(std::string text) {
+  text.push_back('\n');
+  [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+}
+
+/// The values block at the end of the document: the slider values as
+/// submitted (not on GET), the selection lists and texts, the types of the
+/// defaults, the default isolation mode, the sliders as shown.
+void WriteValues(MyEncoder& enc, const EnvMap& env, bool get, const UserQXInfo& info,
+                 std::span<QxBlockSliderElement> sliders) {
+  if (!get) TakeSubmittedValues(env, sliders);
+  QxBlockValues(enc, info, true);
+  const int64_t defaults[] = {info.qxCpuDefault, info.qxMemDefault, info.qxSwapDefault,
+                              info.qxProcDefault};
+  for (size_t i = 0; i < sliders.size(); ++i) {
+    enc.StartWithBody(sliders[i].Name + "type", DefaultLimitType(defaults[i], sliders[i].Optional));
+  }
+  enc.StartWithBody("qxfs", info.zbrStatusUser ? "on" : "off");
+  for (const QxBlockSliderElement& s : sliders) {
+    enc.SliderValue(s.Name, s.Min, s.Max, s.Step, ShownDefaultValue(s));
+  }
+}
+
+/// Saves the form: toggles the default isolation mode when it was turned,
+/// then writes the limits as the defaults.
+void SaveDefaults(EnvMap& env, const UserQXInfo& info) {
+  if (IsolationSwitched(env, info.zbrStatusUser)) {
+    if (options().debug) PrintLine("CHANGE Zembra");
+    const RunResult run = ZbrctlToggleMode();
+    if (options().debug) {
+      std::string line = "[";
+      const std::vector<std::string> lines = OutputLines(run);
+      for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) line += ' ';
+        line += lines[i];
+      }
+      PrintLine(line + "]");
+    }
+  }
+  env.Set("PARAM_elid", "default");
+  ChangeLimits(env);
+}
+
+}  // namespace
+
+std::string srvparam(const std::string& doc, EnvMap& env) {
+  // The empty name asks for the defaults only; its isolation status is the
+  // host's default mode.
+  const std::optional<UserQXInfo> info = GetUserQXInfo("");
+  if (!info) return env.GlobalError("QX user info get error");
+  const SystemInfo sys = GetSystemInfo();
+  const bool submitted = env.Is("PARAM_sok", "ok");
+  const bool get = env.Is("REQUEST_METHOD", "GET");
+  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, *info);
+
+  FormInserts form;
+  form.anchor_page = "logs";
+  form.values = [&](MyEncoder& enc) {
+    WriteValues(enc, env, get, *info, sliders);
+    return std::string_view();
+  };
+  form.captions = [](MyEncoder& enc) { QxBlockMsg(enc, true); };
+  // The limits page goes into the form on GET only.
+  form.page = [&](MyEncoder& enc) { return !get || QxLimitsPage(enc, sliders); };
+  std::string out;
+  std::string_view error;
+  if (!StreamForm(doc, form, &out, &error)) return env.GlobalError(error);
+  if (submitted) SaveDefaults(env, *info);
+  return out;
+}
+
+std::string_view DefaultLimitType(int64_t d, bool can_be_off) {
+  if (d == 0) return "Unlimited";
+  if (can_be_off && d == 1) return "Off";
+  return "Custom";
+}
+
+int64_t ShownDefaultValue(const QxBlockSliderElement& slider) {
+  if (slider.Value >= 10) return slider.Value;
+  if (slider.Name == "qxproc" && slider.Value >= 1) return slider.Value;
+  return 10;
+}
+
+}  // namespace qx

@@ -1,0 +1,42 @@
+#include "forms/server_defaults.h"
+
+#include <gtest/gtest.h>
+
+namespace qx {
+namespace {
+
+TEST(Srvparam, DefaultLimitType) {
+  struct Case {
+    int64_t d;
+    bool can_be_off;
+    std::string_view type;
+  } cases[] = {
+      {0, false, "Unlimited"}, {0, true, "Unlimited"}, {1, false, "Custom"}, {1, true, "Off"},
+      {-1, false, "Custom"},   {-1, true, "Custom"},   {512, true, "Custom"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DefaultLimitType(c.d, c.can_be_off), c.type) << c.d << " " << c.can_be_off;
+  }
+}
+
+TEST(Srvparam, ShownDefaultValue) {
+  struct Case {
+    const char* name;
+    int64_t value;
+    int64_t shown;
+  } cases[] = {
+      {"qxcpu", 5, 10},    {"qxmem", 9, 10},    {"qxswap", 1, 10},    {"qxcpu", 10, 10},
+      {"qxmem", 2048, 2048}, {"qxswap", -1, 10}, {"qxproc", 5, 5},     {"qxproc", 1, 1},
+      {"qxproc", 0, 10},   {"qxproc", -1, 10},  {"qxproc", 6400, 6400},
+  };
+  for (const Case& c : cases) {
+    QxBlockSliderElement slider;
+    slider.Name = c.name;
+    slider.Value = c.value;
+    EXPECT_EQ(ShownDefaultValue(slider), c.shown) << c.name << " " << c.value;
+    EXPECT_EQ(slider.Value, c.value);
+  }
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,84 @@
+#include "forms/site_edit.h"
+
+#include <unistd.h>
+
+#include "app/options.h"
+#include "app/runner.h"
+#include "limits/qx_info.h"
+#include "tools/mgrctl.h"
+#include "tools/qx_tools.h"
+#include "xmlpipe/pretty.h"
+
+namespace qx {
+
+namespace {
+
+/// Writes `lines` to stdout as one line, in brackets and separated by
+/// blanks (debug mode only).
+void PrintLines(const std::vector<std::string>& lines) {
+  std::string text = "[";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += lines[i];
+  }
+  text += "]\n";
+  [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+}
+
+}  // namespace
+
+std::string showsiteedit(const std::string& doc, EnvMap& env) {
+  if (!env.Is("PARAM_sok", "ok")) return doc;
+  std::string owner;
+  if (env.checkAuthLevel() >= 2) {
+    // An ordinary user saves its own sites only: naming another owner
+    // must not remount that owner.
+    owner = env.Val("AUTH_USER");
+  } else if (!env.Empty("PARAM_site_owner")) {
+    owner = env.Val("PARAM_site_owner");
+  } else {
+    const std::optional<std::string> listed = finduSiteUser(env);
+    if (!listed) return env.GlobalError("site name empty");
+    owner = *listed;
+  }
+  if (owner.empty()) return env.GlobalError("site owner not found");
+
+  const std::optional<UserQXInfo> info = GetUserQXInfo(owner);
+  if (!info) return env.GlobalError("QX user info get error");
+  if (info->zbrStatusUser) {
+    const RunResult run = ZbrctlRemount(owner);
+    if (options().debug) PrintLines(OutputLines(run));
+  }
+  return doc;
+}
+
+std::optional<std::string> finduSiteUser(const EnvMap& env) {
+  if (env.Empty("PARAM_site_name")) return std::nullopt;
+  return SiteOwner(MgrctlWebdomains(), env.Val("PARAM_site_name"));
+}
+
+std::string SiteOwner(const std::vector<std::string>& lines, std::string_view site) {
+  for (const std::string& line : lines) {
+    bool belongs = false;
+    std::optional<std::string_view> owner;
+    for (std::string_view field : ListFields(line)) {
+      KeyValue kv;
+      if (!SplitKeyValue(field, &kv)) continue;
+      if (kv.key == "name") {
+        if (kv.value != site) break;
+        belongs = true;
+      } else if (kv.key == "owner" && !owner) {
+        owner = kv.value;
+      }
+    }
+    if (belongs) return std::string(owner.value_or(""));
+  }
+  return {};
+}
+
+std::string deleteuser(const std::string& doc, EnvMap& env) {
+  QxctlDeleteUser(env.Val("PARAM_user"));
+  return makepretty(doc, env);
+}
+
+}  // namespace qx

@@ -1,0 +1,139 @@
+#include "forms/user_edit.h"
+
+#include <optional>
+#include <span>
+
+#include "forms/form_stream.h"
+#include "limits/apply.h"
+#include "limits/limits_page.h"
+#include "limits/qx_info.h"
+#include "limits/sliders.h"
+#include "tools/mgrctl.h"
+#include "xmlpipe/text.h"
+
+namespace qx {
+
+namespace {
+
+/// The request flags, taken before the handler changes the map.
+struct UserRequest {
+  bool submitted;  ///< PARAM_sok is "ok"
+  bool get;        ///< REQUEST_METHOD is "GET"
+  bool new_user;   ///< no PARAM_elid: the user is being created
+};
+
+/// Writes, as the types and slider values of the form, the limits stored
+/// with the preset that the operator picked (PARAM_preset). Returns the
+/// error text when the preset is not named or not whole.
+std::string_view WritePresetLimits(MyEncoder& enc, const EnvMap& env,
+                                   std::span<QxBlockSliderElement> sliders) {
+  if (env.Empty("PARAM_preset")) return "preset empty";
+  const PresetLimits preset = ReadPresetLimits(MgrctlPresetEdit(env.Val("PARAM_preset")));
+  if (preset.count != 8) return "Preset params count short";
+  for (size_t i = 0; i < sliders.size(); ++i) {
+    enc.StartWithBody(sliders[i].Name + "type", preset.types[i]);
+    sliders[i].Value = preset.values[i];
+  }
+  return {};
+}
+
+/// The values block at the end of the document: the slider values as
+/// submitted or from a picked preset, the user's current types on GET,
+/// the selection lists and texts, the isolation switch, the sliders.
+std::string_view WriteValues(MyEncoder& enc, const EnvMap& env, const UserRequest& req,
+                             const UserQXInfo& info, std::span<QxBlockSliderElement> sliders) {
+  TakeSubmittedValues(env, sliders);
+  if (env.Is("PARAM_sv_field", "preset") && !env.Is("PARAM_preset", "#custom")) {
+    const std::string_view error = WritePresetLimits(enc, env, sliders);
+    if (!error.empty()) return error;
+  }
+  if (req.get) {
+    const int64_t own[] = {info.qxCpu, info.qxMem, info.qxSwap, info.qxProc};
+    for (size_t i = 0; i < sliders.size(); ++i) {
+      enc.StartWithBody(sliders[i].Name + "type",
+                        UserLimitType(info.userFound, own[i], sliders[i].Optional));
+    }
+  }
+  QxBlockValues(enc, info, false);
+  const bool recorded_switch = (req.get && req.new_user) || env.Empty("PARAM_qxfs");
+  enc.StartWithBody("qxfs", recorded_switch ? (info.zbrStatusUser ? "on" : "off")
+                                            : std::string_view(env.Val("PARAM_qxfs")));
+  for (const QxBlockSliderElement& s : sliders) {
+    enc.SliderValue(s.Name, s.Min, s.Max, s.Step, s.Value);
+  }
+  return {};
+}
+
+/// Applies a saved form: the isolation switch when the user is new or it
+/// was turned, then the limits, to PARAM_elid (PARAM_name for a new user).
+/// "Reset to defaults" (PARAM_backup2) makes every type "Default".
+void ApplySaved(EnvMap& env, const UserRequest& req, const UserQXInfo& info) {
+  if (env.Empty("PARAM_elid")) env.Set("PARAM_elid", env.Val("PARAM_name"));
+  if (env.Is("PARAM_backup2", "on")) {
+    for (const QxBlockSliderElement& slider : qxBlocksInit()) {
+      env.Set("PARAM_" + slider.Name + "type", "Default");
+    }
+  }
+  if (req.new_user || IsolationSwitched(env, info.zbrStatusUser)) ChangeZembra(env);
+  ChangeLimits(env);
+}
+
+}  // namespace
+
+std::string showuseredit(const std::string& doc, EnvMap& env) {
+  const std::optional<UserQXInfo> info = GetUserQXInfo(env.Val("PARAM_elid"));
+  if (!info) return env.GlobalError("QX user info get error");
+  const SystemInfo sys = GetSystemInfo();
+  const UserRequest req = {.submitted = env.Is("PARAM_sok", "ok"),
+                           .get = env.Is("REQUEST_METHOD", "GET"),
+                           .new_user = env.Empty("PARAM_elid")};
+  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, *info);
+
+  FormInserts form;
+  form.drop_limits_page = true;
+  form.anchor_page = "access";
+  form.values = [&](MyEncoder& enc) { return WriteValues(enc, env, req, *info, sliders); };
+  form.captions = [](MyEncoder& enc) { QxBlockMsg(enc, false); };
+  form.page = [&](MyEncoder& enc) { return QxLimitsPage(enc, sliders); };
+  std::string out;
+  std::string_view error;
+  if (!StreamForm(doc, form, &out, &error)) return env.GlobalError(error);
+  if (req.submitted) ApplySaved(env, req, *info);
+  return out;
+}
+
+PresetLimits ReadPresetLimits(const std::vector<std::string>& lines) {
+  PresetLimits preset;
+  const auto& sliders = qxBlocksInit();
+  for (const std::string& line : lines) {
+    KeyValue kv;
+    if (!SplitKeyValue(line, &kv)) continue;
+    for (size_t i = 0; i < sliders.size(); ++i) {
+      const std::string& name = sliders[i].Name;
+      if (kv.key == name) {
+        int64_t value;
+        if (!ParseInt64(kv.value, &value)) break;
+        preset.values[i] = value;
+        ++preset.count;
+        break;
+      }
+      if (kv.key.size() == name.size() + 4 && kv.key.starts_with(name) &&
+          kv.key.ends_with("type")) {
+        if (kv.value.empty()) break;
+        preset.types[i] = kv.value;
+        ++preset.count;
+        break;
+      }
+    }
+  }
+  return preset;
+}
+
+std::string_view UserLimitType(bool found, int64_t v, bool can_be_off) {
+  if (!found || v == -1) return "Default";
+  if (v == 0) return "Unlimited";
+  if (can_be_off && v == 1) return "Off";
+  return "Custom";
+}
+
+}  // namespace qx

@@ -1,0 +1,318 @@
+// The server settings form (srvparam) served end to end against fake
+// tools: the default limits and isolation mode written into the panel's
+// form, what a save runs, and the error documents.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/entry.h"
+#include "app/env_map.h"
+#include "app/host.h"
+#include "app/options.h"
+#include "forms/server_defaults.h"
+#include "test_host.h"
+
+namespace qx::testing {
+namespace {
+
+using Calls = std::vector<std::vector<std::string>>;
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+/// The defaults: CPU 250 %, 1024 MiB memory, swap off, 5 processes; and a
+/// user that the form does not look at.
+const char kListing[] =
+    R"({"err":"","data":[)"
+    R"({"Id":0,"Cpu":250,"Pmem":1073741824,"Smem":1,"Nproc":5,"Uname":"default"},)"
+    R"({"Id":1001,"Cpu":50,"Pmem":-1,"Smem":-1,"Nproc":-1,"Uname":"web1"}]})";
+
+const std::vector<std::string> kShowMode = {"zbrctl", "--show-mode"};
+const std::vector<std::string> kListUsers = {"qxctl", "list-user", "--json", "--raw"};
+/// What every request asks before it reads the document.
+const Calls kQueries = {kShowMode, kListUsers};
+const std::vector<std::string> kToggle = {"zbrctl", "--toggle-mode"};
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(QX_SOURCE_DIR) + "/test/fixtures/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// A golden document of test/fixtures as the plugin prints it: the file
+/// holds it indented for reading.
+std::string Golden(const std::string& name) {
+  std::string doc = Fixture(name);
+  while (!doc.empty() && doc.back() == '\n') doc.pop_back();
+  return RemoveSpaceBetweenTags(doc);
+}
+
+/// A plugin element `name` holding `text`.
+std::string El(const std::string& name, const std::string& text) {
+  return "<" + name + " tervalion=\"yes\">" + text + "</" + name + ">";
+}
+
+std::string Slist(const std::string& name, const std::vector<std::string>& keys) {
+  std::string list = "<slist tervalion=\"yes\" name=\"" + name + "\">";
+  for (const std::string& k : keys) {
+    list += "<val tervalion=\"yes\" key=\"" + k + "\">" + k + "</val>";
+  }
+  return list + "</slist>";
+}
+
+/// The selection lists (without "Default") and texts for the defaults of
+/// kListing, then the types of those defaults.
+const std::string kListsTextsTypes =
+    Slist("qxcputype", {"Unlimited", "Custom"}) + Slist("qxmemtype", {"Unlimited", "Custom"}) +
+    Slist("qxswaptype", {"Unlimited", "Custom", "Off"}) +
+    Slist("qxproctype", {"Unlimited", "Custom"}) +
+    El("qxcpu_unlimited", "Потребление CPU не лимитировано") +
+    El("qxcpu_default", "Лимит CPU по умолчанию: 250") +
+    El("qxmem_unlimited", "Потребление памяти не лимитировано") +
+    El("qxmem_default", "Лимит памяти по умолчанию: 1024") +
+    El("qxswap_unlimited", "Потребление SWAP не лимитировано") +
+    El("qxswap_default", "Лимит SWAP по умолчанию: отключено") +
+    El("qxswap_off", "Использование SWAP отключено") +
+    El("qxproc_unlimited", "Количество процессов не лимитировано") +
+    El("qxproc_default", "Лимит процессов по умолчанию: 5") + El("qxcputype", "Custom") +
+    El("qxmemtype", "Custom") + El("qxswaptype", "Off") + El("qxproctype", "Custom");
+
+/// The four slider values on the test host (2 processors, 4000 MiB memory,
+/// 2000 MiB swap).
+std::string Sliders(int cpu, int mem, int swap, int proc) {
+  auto one = [](const std::string& name, int max, int value) {
+    return "<" + name + " tervalion=\"yes\" max=\"" + std::to_string(max) +
+           "\" min=\"10\" step=\"10\">" + std::to_string(value) + "</" + name + ">";
+  };
+  return one("qxcpu", 200, cpu) + one("qxmem", 4000, mem) + one("qxswap", 2000, swap) +
+         one("qxproc", 6400, proc);
+}
+
+/// Sets up `host` with kListing and the default isolation mode `mode`.
+void Prepare(TestHost& host, const std::string& mode) {
+  host.Answer("zbrctl", {"--show-mode"}, mode + "\n");
+  host.Answer("zbrctl", {"--toggle-mode"}, "Default isolation: toggled\n");
+  host.Answer("qxctl", {"list-user"}, kListing);
+}
+
+/// A srvparam request by root with `params`, for the document `doc`.
+Outcome Serve(const TestHost& host, const Params& params, const std::string& doc) {
+  std::filesystem::remove(host.root() + "/calls");
+  Request req;
+  req.env = {{"ACTION_NAME", "srvparam"}, {"AUTH_USER", "root"}, {"AUTH_LEVEL", "31"}};
+  req.env.insert(req.env.end(), params.begin(), params.end());
+  req.stdin_doc = doc;
+  return host.Run(req);
+}
+
+TEST(Srvparam, GetOfThePanelFormMatchesTheGolden) {
+  TestHost host;
+  Prepare(host, "Enabled by default");
+  const Outcome o = Serve(host, {{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}},
+                          Fixture("srvparam_form.xml"));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, Golden("srvparam_get.golden.xml"));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(host.Calls(), kQueries);
+  EXPECT_EQ(host.LogLines().size(), 1u);  // the ACTION entry alone
+}
+
+TEST(Srvparam, ValuesBlock) {
+  TestHost host;
+  Prepare(host, "disabled by default");
+  struct Case {
+    const char* what;
+    Params params;
+    std::string sliders;
+  } cases[] = {
+      {"GET ignores submitted values; small defaults are shown raised",
+       {{"REQUEST_METHOD", "GET"}, {"PARAM_qxcpu", "50"}, {"PARAM_qxproc", "70"}},
+       Sliders(250, 1024, 2000, 5)},
+      {"a refresh takes decimal values and shows those below 10 as 10",
+       {{"REQUEST_METHOD", "POST"}, {"PARAM_qxcpu", "5"}, {"PARAM_qxmem", "abc"},
+        {"PARAM_qxswap", "+9"}, {"PARAM_qxproc", "0"}},
+       Sliders(10, 1024, 10, 10)},
+      {"the process slider shows 1 to 9 as they are",
+       {{"REQUEST_METHOD", "POST"}, {"PARAM_qxcpu", "10"}, {"PARAM_qxmem", "-1"},
+        {"PARAM_qxswap", "2500"}, {"PARAM_qxproc", "1"}},
+       Sliders(10, 10, 2500, 1)},
+      {"below 1 the process slider shows 10",
+       {{"REQUEST_METHOD", "POST"}, {"PARAM_qxproc", "-3"}}, Sliders(250, 1024, 2000, 10)},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Serve(host, c.params, "<doc></doc>");
+    EXPECT_EQ(o.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc>" + kListsTextsTypes +
+                         El("qxfs", "off") + c.sliders + "</doc>")
+        << c.what;
+    EXPECT_EQ(host.Calls(), kQueries) << c.what;
+  }
+}
+
+TEST(Srvparam, PlacesOfTheInserts) {
+  TestHost host;
+  Prepare(host, "enabled by default");
+  const std::string page = "<page tervalion=\"yes\" name=\"qxlimits\">";
+  const std::string caption = "<msg tervalion=\"yes\" name=\"qxfs\">";
+  const std::string values = "<qxfs tervalion=\"yes\">";
+  const std::string form =
+      "<doc><metadata><form><page name=\"main\"></page><page name=\"logs\"></page></form>"
+      "</metadata><messages><msg name=\"title\">Настройки сервера</msg></messages></doc>";
+  struct Case {
+    const char* what;
+    const char* method;
+    std::string doc;
+    int pages, captions, values;
+    std::vector<std::string> found;  // each in the answer
+  } cases[] = {
+      {"GET: all three places", "GET", form, 1, 1, 1,
+       {"<page name=\"main\"></page><page tervalion=\"yes\" name=\"qxlimits\">",
+        "</slider></field></page><page name=\"logs\">",
+        "Настройки сервера</msg><msg tervalion=\"yes\" name=\"qxfs\">",
+        "(глобальные значения по умолчанию)</msg>", "PROC</msg></messages><slist",
+        "</qxproc></doc>"}},
+      {"a refresh gets no page", "POST", form, 0, 1, 1, {}},
+      {"no page logs", "GET",
+       "<doc><form><page name=\"access\"></page></form><messages></messages></doc>", 0, 1, 1, {}},
+      {"no messages", "GET", "<doc><form><page name=\"logs\"></page></form></doc>", 1, 0, 1, {}},
+      {"no doc", "GET", "<form><page name=\"logs\"></page><messages></messages></form>", 1, 1, 0,
+       {}},
+      {"marked elements are dropped, an unmarked page qxlimits stays", "GET",
+       "<doc><form><page name=\"qxlimits\"></page><page name=\"logs\"></page></form><messages>"
+       "<msg tervalion=\"yes\" name=\"qxfs\">old</msg></messages>"
+       "<qxfs tervalion=\"yes\">old</qxfs></doc>",
+       1, 1, 1, {"<form><page name=\"qxlimits\"></page><page tervalion"}},
+  };
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Serve(host, {{"REQUEST_METHOD", c.method}}, c.doc);
+    EXPECT_EQ(count(o.out, page), c.pages) << c.what;
+    EXPECT_EQ(count(o.out, caption), c.captions) << c.what;
+    EXPECT_EQ(count(o.out, values), c.values) << c.what;
+    for (const std::string& f : c.found) {
+      EXPECT_NE(o.out.find(f), std::string::npos) << c.what << ": " << f;
+    }
+    EXPECT_EQ(o.out.find("old"), std::string::npos) << c.what;
+  }
+}
+
+TEST(Srvparam, SaveTogglesAtMostOnceAndWritesTheDefaults) {
+  const Params custom = {{"REQUEST_METHOD", "POST"},   {"PARAM_elid", "web1"},
+                         {"PARAM_name", "web2"},
+                         {"PARAM_qxcputype", "Custom"}, {"PARAM_qxcpu", "50"},
+                         {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxmem", "512"},
+                         {"PARAM_qxswaptype", "Off"},   {"PARAM_qxswap", "256"},
+                         {"PARAM_qxproctype", "Custom"}, {"PARAM_qxproc", "100"}};
+  const std::vector<std::string> write = {"qxctl",      "set",         "--qxid=0",
+                                          "--cpu=50%",  "--pmem=512M", "--smem=1",
+                                          "--nproc=100", "--force-save"};
+  struct Case {
+    const char* what;
+    std::string mode;
+    Params params;
+    Calls calls;
+  } cases[] = {
+      {"on and kept", "enabled by default", {{"PARAM_sok", "ok"}, {"PARAM_qxfs", "on"}},
+       {kShowMode, kListUsers, write}},
+      {"on and turned off", "enabled by default", {{"PARAM_sok", "ok"}, {"PARAM_qxfs", "off"}},
+       {kShowMode, kListUsers, kToggle, write}},
+      {"off and turned on", "disabled by default", {{"PARAM_sok", "ok"}, {"PARAM_qxfs", "on"}},
+       {kShowMode, kListUsers, kToggle, write}},
+      {"off and kept", "disabled by default", {{"PARAM_sok", "ok"}, {"PARAM_qxfs", "off"}},
+       {kShowMode, kListUsers, write}},
+      {"no switch submitted", "disabled by default", {{"PARAM_sok", "ok"}},
+       {kShowMode, kListUsers, write}},
+      {"not a save", "enabled by default", {{"PARAM_sok", "yes"}, {"PARAM_qxfs", "off"}},
+       kQueries},
+  };
+  for (const Case& c : cases) {
+    TestHost host;
+    Prepare(host, c.mode);
+    Params params = custom;
+    params.insert(params.end(), c.params.begin(), c.params.end());
+    const Outcome o = Serve(host, params, Fixture("srvparam_form.xml"));
+    EXPECT_EQ(o.out.find("<error"), std::string::npos) << c.what;
+    EXPECT_NE(o.out.find("<qxfs tervalion=\"yes\">"), std::string::npos) << c.what;
+    EXPECT_EQ(host.Calls(), c.calls) << c.what;
+  }
+}
+
+TEST(Srvparam, ErrorDocumentsSaveNothing) {
+  const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_qxfs", "off"},
+                       {"PARAM_qxcputype", "Unlimited"}};
+  struct Case {
+    const char* what;
+    int listing_status;
+    std::string doc;
+    std::string text;
+    Calls calls;
+  } cases[] = {
+      {"truncated document", 0, "<doc><form><page name=\"logs\">", "Error decoding XML",
+       {kShowMode, kListUsers}},
+      {"malformed document", 0, "<doc><messages></doc>", "Error decoding XML",
+       {kShowMode, kListUsers}},
+      {"unreadable listing", 1, "<doc></doc>", "QX user info get error", {kShowMode, kListUsers}},
+  };
+  for (const Case& c : cases) {
+    TestHost host;
+    host.Answer("zbrctl", {"--show-mode"}, "enabled by default\n");
+    host.Answer("qxctl", {"list-user"}, kListing, c.listing_status);
+    Calls calls = c.calls;
+    calls.push_back({"mgrctl", "-m", "notify", "notify.post", "user=root", "msg=" + c.text,
+                     "level=danger"});
+    const Outcome o = Serve(host, save, c.doc);
+    EXPECT_EQ(o.status, 0) << c.what;
+    EXPECT_EQ(o.out, RemoveSpaceBetweenTags(ErrorDocument(c.text))) << c.what;
+    EXPECT_EQ(host.Calls(), calls) << c.what;
+  }
+}
+
+/// Runs srvparam in this process, in debug mode, against a test host.
+class SrvparamDebugTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_path_ = getenv("PATH");
+    setenv("PATH", (host_.root() + "/usr/sbin:" + saved_path_).c_str(), 1);
+    setenv("QX_ROOT", host_.root().c_str(), 1);
+    SetHost(Host{.root = host_.root(), .passwd_file = true});
+    SetOptions(Options{.debug = true});
+  }
+  void TearDown() override {
+    SetOptions(Options{});
+    SetHost(Host{});
+    unsetenv("QX_ROOT");
+    setenv("PATH", saved_path_.c_str(), 1);
+  }
+
+  TestHost host_;
+  std::string saved_path_;
+};
+
+TEST_F(SrvparamDebugTest, PrintsTheToggleAndItsOutput) {
+  host_.Answer("zbrctl", {"--show-mode"}, "enabled by default\n");
+  host_.Answer("zbrctl", {"--toggle-mode"}, "isolation\n\ndisabled by default\n");
+  host_.Answer("qxctl", {"list-user"}, kListing);
+  struct Case {
+    const char* qxfs;
+    std::string printed;
+  } cases[] = {
+      {"off", "CHANGE Zembra\n[isolation  disabled by default]\n"},
+      {"on", ""},
+  };
+  for (const Case& c : cases) {
+    EnvMap env;
+    env.Set("REQUEST_METHOD", "POST");
+    env.Set("PARAM_sok", "ok");
+    env.Set("PARAM_qxfs", c.qxfs);
+    ::testing::internal::CaptureStdout();
+    srvparam("<doc></doc>", env);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.qxfs;
+    EXPECT_EQ(env.Val("PARAM_elid"), "default");
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing

@@ -1,0 +1,411 @@
+// The user form (user.edit) served end to end against fake tools: the
+// limits page, captions and values written into the panel's form, a
+// picked preset's limits, what a save runs, and the error documents.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/entry.h"
+#include "app/env_map.h"
+#include "test_host.h"
+
+namespace qx::testing {
+namespace {
+
+using Calls = std::vector<std::vector<std::string>>;
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+/// Limits of the defaults (CPU 150 %, 1024 MiB memory, 512 MiB swap, 64
+/// processes) and of web1: CPU unlimited, 2048 MiB memory, swap off, the
+/// default process limit.
+const char kListing[] =
+    R"({"err":"","data":[)"
+    R"({"Id":0,"Cpu":150,"Pmem":1073741824,"Smem":536870912,"Nproc":64,"Uname":"default"},)"
+    R"({"Id":1001,"Cpu":0,"Pmem":2147483648,"Smem":1,"Nproc":-1,"Uname":"web1"}]})";
+
+/// The preset "basic" as the panel's preset form lists it.
+const char kBasicPreset[] =
+    "name=basic\nlimit_quota=10240\nqxfs=on\nqxcpu=100\nqxcputype=Custom\nqxmem=512\n"
+    "qxmemtype=Custom\nqxswap=256\nqxswaptype=Off\nqxproc=50\nqxproctype=Default\n"
+    "a line without an equals sign\n";
+
+const std::vector<std::string> kShowMode = {"zbrctl", "--show-mode"};
+const std::vector<std::string> kWeb1Status = {"zbrctl", "--show-user-status", "web1"};
+const std::vector<std::string> kListUsers = {"qxctl", "list-user", "--json", "--raw"};
+/// What every request for web1 asks before it reads the document.
+const Calls kWeb1Queries = {kShowMode, kWeb1Status, kListUsers};
+/// What a request for a new user asks: the defaults only.
+const Calls kNewUserQueries = {kShowMode, kListUsers};
+
+/// A file of test/fixtures.
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(QX_SOURCE_DIR) + "/test/fixtures/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// A golden document of test/fixtures as the plugin prints it: the file
+/// holds it indented for reading.
+std::string Golden(const std::string& name) {
+  std::string doc = Fixture(name);
+  while (!doc.empty() && doc.back() == '\n') doc.pop_back();
+  return RemoveSpaceBetweenTags(doc);
+}
+
+/// The error document for `text` as the plugin prints it.
+std::string Error(const std::string& text) { return RemoveSpaceBetweenTags(ErrorDocument(text)); }
+
+/// The notice of a failed request to root.
+std::vector<std::string> Notice(const std::string& text) {
+  return {"mgrctl", "-m", "notify", "notify.post", "user=root", "msg=" + text, "level=danger"};
+}
+
+/// A plugin element `name` holding `text`.
+std::string El(const std::string& name, const std::string& text) {
+  return "<" + name + " tervalion=\"yes\">" + text + "</" + name + ">";
+}
+
+/// A selection list of the limits page.
+std::string Slist(const std::string& name, const std::vector<std::string>& keys) {
+  std::string list = "<slist tervalion=\"yes\" name=\"" + name + "\">";
+  for (const std::string& k : keys) {
+    list += "<val tervalion=\"yes\" key=\"" + k + "\">" + k + "</val>";
+  }
+  return list + "</slist>";
+}
+
+/// The selection lists and texts of the user form for the defaults of
+/// kListing.
+const std::string kListsAndTexts =
+    Slist("qxcputype", {"Unlimited", "Default", "Custom"}) +
+    Slist("qxmemtype", {"Unlimited", "Default", "Custom"}) +
+    Slist("qxswaptype", {"Unlimited", "Default", "Custom", "Off"}) +
+    Slist("qxproctype", {"Unlimited", "Default", "Custom"}) +
+    El("qxcpu_unlimited", "Потребление CPU не лимитировано") +
+    El("qxcpu_default", "Лимит CPU по умолчанию: 150") +
+    El("qxmem_unlimited", "Потребление памяти не лимитировано") +
+    El("qxmem_default", "Лимит памяти по умолчанию: 1024") +
+    El("qxswap_unlimited", "Потребление SWAP не лимитировано") +
+    El("qxswap_default", "Лимит SWAP по умолчанию: 512") +
+    El("qxswap_off", "Использование SWAP отключено") +
+    El("qxproc_unlimited", "Количество процессов не лимитировано") +
+    El("qxproc_default", "Лимит процессов по умолчанию: 64");
+
+/// The four type elements.
+std::string Types(const std::string& cpu, const std::string& mem, const std::string& swap,
+                  const std::string& proc) {
+  return El("qxcputype", cpu) + El("qxmemtype", mem) + El("qxswaptype", swap) +
+         El("qxproctype", proc);
+}
+
+/// The four slider values on the test host (2 processors, 4000 MiB memory,
+/// 2000 MiB swap).
+std::string Sliders(int cpu, int mem, int swap, int proc) {
+  auto one = [](const std::string& name, int max, int value) {
+    return "<" + name + " tervalion=\"yes\" max=\"" + std::to_string(max) +
+           "\" min=\"10\" step=\"10\">" + std::to_string(value) + "</" + name + ">";
+  };
+  return one("qxcpu", 200, cpu) + one("qxmem", 4000, mem) + one("qxswap", 2000, swap) +
+         one("qxproc", 6400, proc);
+}
+
+/// The answer for the document "<doc></doc>": the values block alone.
+std::string ValuesOnly(const std::string& values) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc>" + values + "</doc>";
+}
+
+/// A host whose tools know web1 (isolated, with the limits of kListing)
+/// and the presets basic and twice, with isolation off by default; the
+/// users web1 and new1 have home folders.
+class UserEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.Answer("zbrctl", {"--show-mode"}, "disabled by default\n");
+    host_.Answer("zbrctl", {"--show-user-status", "web1"}, "enabled\n");
+    host_.Answer("qxctl", {"list-user"}, kListing);
+    host_.Answer("mgrctl", {"-m", "ispmgr", "preset.edit", "elid=basic"}, kBasicPreset);
+    // Seven of the eight entries, one of them twice.
+    host_.Answer("mgrctl", {"-m", "ispmgr", "preset.edit", "elid=twice"},
+                 "qxcpu=100\nqxcpu=120\nqxcputype=Custom\nqxmem=512\nqxmemtype=Custom\n"
+                 "qxswap=256\nqxswaptype=Off\nqxproctype=Unlimited\n");
+    for (const char* user : {"web1", "new1"}) {
+      const std::string home = host_.root() + "/home/" + user;
+      std::filesystem::create_directories(home);
+      host_.AddUser(user, home);
+    }
+  }
+
+  /// A user.edit request by root with `params`, for the document `doc`.
+  Outcome Run(const Params& params, const std::string& doc) {
+    std::filesystem::remove(host_.root() + "/calls");
+    Request req;
+    req.env = {{"ACTION_NAME", "user.edit"}, {"AUTH_USER", "root"}, {"AUTH_LEVEL", "30"}};
+    req.env.insert(req.env.end(), params.begin(), params.end());
+    req.stdin_doc = doc;
+    return host_.Run(req);
+  }
+
+  TestHost host_;
+};
+
+TEST_F(UserEditTest, GetOfThePanelFormMatchesTheGolden) {
+  const Outcome o =
+      Run({{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}}, Fixture("user_edit_form.xml"));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, Golden("user_edit_get.golden.xml"));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(host_.Calls(), kWeb1Queries);
+  EXPECT_EQ(host_.LogLines().size(), 1u);  // the ACTION entry alone
+}
+
+TEST_F(UserEditTest, ValuesBlock) {
+  const Calls preset_queries = {kShowMode, kWeb1Status, kListUsers,
+                                {"mgrctl", "-m", "ispmgr", "preset.edit", "elid=basic"}};
+  struct Case {
+    const char* what;
+    Params params;
+    std::string values;
+    Calls calls;
+  } cases[] = {
+      {"GET: the user's own types, its isolation, its limits or the defaults",
+       {{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}},
+       Types("Unlimited", "Custom", "Off", "Default") + kListsAndTexts + El("qxfs", "on") +
+           Sliders(150, 2048, 512, 64),
+       kWeb1Queries},
+      {"GET of a new user: every type Default, the default isolation mode",
+       {{"REQUEST_METHOD", "GET"}, {"PARAM_qxfs", "on"}},
+       Types("Default", "Default", "Default", "Default") + kListsAndTexts + El("qxfs", "off") +
+           Sliders(150, 1024, 512, 64),
+       kNewUserQueries},
+      {"refresh: decimal slider values and the switch as submitted",
+       {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_qxcpu", "+250"},
+        {"PARAM_qxmem", "abc"}, {"PARAM_qxswap", " 300"}, {"PARAM_qxproc", "-5"},
+        {"PARAM_qxfs", "off"}},
+       kListsAndTexts + El("qxfs", "off") + Sliders(250, 2048, 512, -5), kWeb1Queries},
+      {"refresh: out of range or empty values keep the start, an empty switch the record",
+       {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_qxcpu", ""},
+        {"PARAM_qxmem", "9223372036854775808"}, {"PARAM_qxproc", "-9223372036854775808"},
+        {"PARAM_qxfs", ""}},
+       kListsAndTexts + El("qxfs", "on") +
+           "<qxcpu tervalion=\"yes\" max=\"200\" min=\"10\" step=\"10\">150</qxcpu>"
+           "<qxmem tervalion=\"yes\" max=\"4000\" min=\"10\" step=\"10\">2048</qxmem>"
+           "<qxswap tervalion=\"yes\" max=\"2000\" min=\"10\" step=\"10\">512</qxswap>"
+           "<qxproc tervalion=\"yes\" max=\"6400\" min=\"10\" step=\"10\">"
+           "-9223372036854775808</qxproc>",
+       kWeb1Queries},
+      {"GET takes submitted values too, and a submitted switch of a known user",
+       {{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}, {"PARAM_qxproc", "70"},
+        {"PARAM_qxfs", "off"}},
+       Types("Unlimited", "Custom", "Off", "Default") + kListsAndTexts + El("qxfs", "off") +
+           Sliders(150, 2048, 512, 70),
+       kWeb1Queries},
+      {"picking a preset: its types first, its limits over the submitted ones",
+       {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_sv_field", "preset"},
+        {"PARAM_preset", "basic"}, {"PARAM_qxcpu", "250"}},
+       Types("Custom", "Custom", "Off", "Default") + kListsAndTexts + El("qxfs", "on") +
+           Sliders(100, 512, 256, 50),
+       preset_queries},
+      {"a preset entry given twice counts twice; the limit not given is 0",
+       {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_sv_field", "preset"},
+        {"PARAM_preset", "twice"}},
+       Types("Custom", "Custom", "Off", "Unlimited") + kListsAndTexts + El("qxfs", "on") +
+           Sliders(120, 512, 256, 0),
+       {kShowMode, kWeb1Status, kListUsers,
+        {"mgrctl", "-m", "ispmgr", "preset.edit", "elid=twice"}}},
+      {"the custom preset asks the panel nothing",
+       {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_sv_field", "preset"},
+        {"PARAM_preset", "#custom"}},
+       kListsAndTexts + El("qxfs", "on") + Sliders(150, 2048, 512, 64), kWeb1Queries},
+      {"another field refreshed the form: no preset",
+       {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_sv_field", "name"},
+        {"PARAM_preset", "basic"}},
+       kListsAndTexts + El("qxfs", "on") + Sliders(150, 2048, 512, 64), kWeb1Queries},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Run(c.params, "<doc></doc>");
+    EXPECT_EQ(o.out, ValuesOnly(c.values)) << c.what;
+    EXPECT_EQ(host_.Calls(), c.calls) << c.what;
+  }
+}
+
+TEST_F(UserEditTest, PlacesOfTheInserts) {
+  const std::string page = "<page tervalion=\"yes\" name=\"qxlimits\">";
+  const std::string caption = "<msg tervalion=\"yes\" name=\"qxfs\">";
+  const std::string values = "<qxfs tervalion=\"yes\">";
+  struct Case {
+    const char* what;
+    std::string doc;
+    int pages, captions, values;
+    std::vector<std::string> found;  // each in the answer
+  } cases[] = {
+      {"all three places",
+       "<doc><metadata><form><page name=\"main\"></page><page name=\"access\"></page></form>"
+       "</metadata><messages><msg name=\"title\">Пользователь</msg></messages><elid>web1</elid>"
+       "</doc>",
+       1, 1, 1,
+       {"</page><page tervalion=\"yes\" name=\"qxlimits\">",
+        "</slider></field></page><page name=\"access\">",
+        "<msg name=\"title\">Пользователь</msg><msg tervalion=\"yes\" name=\"qxfs\">",
+        "PROC</msg></messages>", "<elid>web1</elid><qxcputype tervalion=\"yes\">Unlimited<",
+        "</qxproc></doc>"}},
+      {"no page access", "<doc><form><page name=\"main\"></page></form><messages></messages></doc>",
+       0, 1, 1, {}},
+      {"no messages", "<doc><form><page name=\"access\"></page></form></doc>", 1, 0, 1, {}},
+      {"no doc", "<form><page name=\"access\"></page><messages></messages></form>", 1, 1, 0,
+       {"PROC</msg></messages></form>"}},
+      {"only the first of each place",
+       "<doc><form><page name=\"access\"></page><page name=\"access\"></page></form>"
+       "<messages></messages><messages></messages><doc></doc></doc>",
+       1, 1, 1,
+       {"</page><page name=\"access\"></page><page name=\"access\"></page></form>",
+        "</messages><messages></messages><doc></doc><qxcputype"}},
+      {"what the plugin wrote before is dropped",
+       "<doc><form><page name=\"qxlimits\"><field name=\"qxfs\"><input name=\"qxfs\"/></field>"
+       "</page><page name=\"access\"></page></form>"
+       "<messages><msg tervalion=\"yes\" name=\"qxfs\">old</msg></messages>"
+       "<qxcpu tervalion=\"yes\" min=\"10\">5</qxcpu><qxfs tervalion=\"yes\">off</qxfs></doc>",
+       1, 1, 1, {"<form><page tervalion=\"yes\" name=\"qxlimits\">", "<messages><msg tervalion"}},
+  };
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Run({{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}}, c.doc);
+    EXPECT_EQ(count(o.out, page), c.pages) << c.what;
+    EXPECT_EQ(count(o.out, caption), c.captions) << c.what;
+    EXPECT_EQ(count(o.out, values), c.values) << c.what;
+    for (const std::string& f : c.found) {
+      EXPECT_NE(o.out.find(f), std::string::npos) << c.what << ": " << f;
+    }
+    EXPECT_EQ(o.out.find("old"), std::string::npos) << c.what;
+    EXPECT_EQ(count(o.out, "<qxcpu "), c.values) << c.what;
+  }
+}
+
+TEST_F(UserEditTest, SaveAppliesOnceTheDocumentIsDone) {
+  const Params custom = {{"REQUEST_METHOD", "POST"},
+                         {"PARAM_qxcputype", "Custom"}, {"PARAM_qxcpu", "50"},
+                         {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxmem", "512"},
+                         {"PARAM_qxswaptype", "Custom"}, {"PARAM_qxswap", "256"},
+                         {"PARAM_qxproctype", "Custom"}, {"PARAM_qxproc", "100"}};
+  auto write = [](const std::string& user) {
+    return std::vector<std::string>{"qxctl", "set-user", "--username=" + user, "--cpu=50%",
+                                    "--pmem=512M", "--smem=256M", "--nproc=100", "--force-save"};
+  };
+  auto with = [](Calls calls, const Calls& more) {
+    calls.insert(calls.end(), more.begin(), more.end());
+    return calls;
+  };
+  struct Case {
+    const char* what;
+    Params params;
+    Calls calls;
+  } cases[] = {
+      {"switch kept: the limits only",
+       {{"PARAM_elid", "web1"}, {"PARAM_qxfs", "on"}}, with(kWeb1Queries, {write("web1")})},
+      {"no switch submitted: the limits only",
+       {{"PARAM_elid", "web1"}}, with(kWeb1Queries, {write("web1")})},
+      {"switch turned off",
+       {{"PARAM_elid", "web1"}, {"PARAM_qxfs", "off"}},
+       with(kWeb1Queries, {{"zbrctl", "--disable", "web1"}, write("web1")})},
+      {"a new user goes by its name and always gets the switch",
+       {{"PARAM_name", "new1"}, {"PARAM_qxfs", "on"}},
+       with(kNewUserQueries, {{"zbrctl", "--enable", "new1"}, write("new1")})},
+      {"an empty elid is a new user too",
+       {{"PARAM_elid", ""}, {"PARAM_name", "new1"}, {"PARAM_qxfs", "off"}},
+       with(kNewUserQueries, {{"zbrctl", "--disable", "new1"}, write("new1")})},
+      {"reset to the defaults whatever the types",
+       {{"PARAM_elid", "web1"}, {"PARAM_qxfs", "on"}, {"PARAM_backup2", "on"}},
+       with(kWeb1Queries, {{"qxctl", "delete-user", "--username=web1"},
+                           {"qxctl", "delete-user", "--username=web1", "", "", "", "", ""}})},
+  };
+  const std::string form = Fixture("user_edit_form.xml");
+  for (const Case& c : cases) {
+    Params params = custom;
+    params.push_back({"PARAM_sok", "ok"});
+    params.insert(params.end(), c.params.begin(), c.params.end());
+    const Outcome o = Run(params, form);
+    EXPECT_EQ(o.out.find("<error"), std::string::npos) << c.what;
+    EXPECT_NE(o.out.find("<qxfs tervalion=\"yes\">"), std::string::npos) << c.what;
+    EXPECT_EQ(host_.Calls(), c.calls) << c.what;
+  }
+
+  // Not a save: a refresh, or another answer than "ok".
+  for (const Params& sok : {Params{}, Params{{"PARAM_sok", "yes"}}}) {
+    Params params = custom;
+    params.insert(params.end(), {{"PARAM_elid", "web1"}, {"PARAM_qxfs", "off"}});
+    params.insert(params.end(), sok.begin(), sok.end());
+    Run(params, form);
+    EXPECT_EQ(host_.Calls(), kWeb1Queries) << sok.size();
+  }
+}
+
+TEST_F(UserEditTest, ErrorDocumentsApplyNothing) {
+  const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_elid", "web1"},
+                       {"PARAM_qxfs", "off"}, {"PARAM_qxcputype", "Custom"},
+                       {"PARAM_qxcpu", "50"}};
+  const Params pick = {{"PARAM_sv_field", "preset"}, {"PARAM_preset", "short"}};
+  host_.Answer("mgrctl", {"-m", "ispmgr", "preset.edit", "elid=short"},
+               "qxcpu=100\nqxcputype=Custom\nqxmem=512\nqxmemtype=Custom\nqxswap=256\n"
+               "qxswaptype=Off\nqxproc=50\nqxproctype=\n");
+  host_.Answer("mgrctl", {"-m", "ispmgr", "preset.edit", "elid=failing"}, kBasicPreset, 1);
+  const std::vector<std::string> ask_short = {"mgrctl", "-m", "ispmgr", "preset.edit",
+                                              "elid=short"};
+  struct Case {
+    const char* what;
+    std::string doc;
+    Params params;
+    std::string text;
+    Calls calls;
+  } cases[] = {
+      {"truncated document", "<doc><messages></messages>", {}, "Error decoding XML",
+       {kShowMode, kWeb1Status, kListUsers, Notice("Error decoding XML")}},
+      {"malformed document", "<doc><a></b></doc>", {}, "Error decoding XML",
+       {kShowMode, kWeb1Status, kListUsers, Notice("Error decoding XML")}},
+      {"no preset named", "<doc></doc>", {{"PARAM_sv_field", "preset"}}, "preset empty",
+       {kShowMode, kWeb1Status, kListUsers, Notice("preset empty")}},
+      {"a preset type left empty", "<doc></doc>", pick, "Preset params count short",
+       {kShowMode, kWeb1Status, kListUsers, ask_short, Notice("Preset params count short")}},
+      {"the preset form failed", "<doc></doc>",
+       {{"PARAM_sv_field", "preset"}, {"PARAM_preset", "failing"}}, "Preset params count short",
+       {kShowMode, kWeb1Status, kListUsers,
+        {"mgrctl", "-m", "ispmgr", "preset.edit", "elid=failing"},
+        Notice("Preset params count short")}},
+  };
+  for (const Case& c : cases) {
+    Params params = save;
+    params.insert(params.end(), c.params.begin(), c.params.end());
+    const Outcome o = Run(params, c.doc);
+    EXPECT_EQ(o.status, 0) << c.what;
+    EXPECT_EQ(o.out, Error(c.text)) << c.what;
+    EXPECT_EQ(o.err, c.text + "\n") << c.what;
+    EXPECT_EQ(host_.Calls(), c.calls) << c.what;
+    EXPECT_EQ(WithoutTime(host_.LogLines().back()),
+              R"({"level":"ERROR","time":"T","msg":"GLOBAL ERROR:","msg":")" + c.text + "\"}")
+        << c.what;
+  }
+
+  // Without the panel's utility the preset cannot be read either.
+  std::filesystem::remove(host_.Path("/usr/local/mgr5/sbin/mgrctl"));
+  Params params = save;
+  params.insert(params.end(), pick.begin(), pick.end());
+  EXPECT_EQ(Run(params, "<doc></doc>").out, Error("Preset params count short"));
+  EXPECT_EQ(host_.Calls(), kWeb1Queries);
+
+  // An unreadable listing ends the request before the document is read.
+  TestHost failing;
+  failing.Answer("qxctl", {}, "{\"data\":[]}", 1);
+  Request req;
+  req.env = {{"ACTION_NAME", "user.edit"}, {"AUTH_LEVEL", "30"}};
+  req.env.insert(req.env.end(), save.begin(), save.end());
+  req.stdin_doc = Fixture("user_edit_form.xml");
+  EXPECT_EQ(failing.Run(req).out, Error("QX user info get error"));
+  EXPECT_EQ(failing.Calls(), (Calls{kShowMode, {"zbrctl", "--show-user-status", "web1"},
+                                    kListUsers, Notice("QX user info get error")}));
+}
+
+}  // namespace
+}  // namespace qx::testing
