@@ -608,7 +608,9 @@ TEST_F(RelayTest, SocketsAreCloseOnExec) {
         sockets.push_back(entry.path().filename().string());
     }
   }
-  ASSERT_EQ(sockets.size(), 2u);  // listening and accepted
+  // Listening and accepted, and a readiness probe of StartServer that the
+  // server may still hold open.
+  ASSERT_GE(sockets.size(), 2u);
   for (const std::string& s : sockets) {
     std::ifstream info(proc + "/fdinfo/" + s);
     std::string key, flags;

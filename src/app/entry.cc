@@ -26,17 +26,6 @@ namespace qx {
 
 namespace {
 
-void WriteOut(int fd, std::string_view s) {
-  while (!s.empty()) {
-    const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 /// Reads all of stdin into `*doc`; false with the error when reading fails.
@@ -81,14 +70,14 @@ void mainSTDIN() {
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     std::string doc, err;
     if (!ReadStdin(&doc, &err))
-      WriteOut(STDERR_FILENO, "Ошибка при получении данных: " + err + "\n");
+      WriteAll(STDERR_FILENO, "Ошибка при получении данных: " + err + "\n");
     {
       std::lock_guard<std::mutex> lock(deadline.mu);
       deadline.read = true;
     }
     if (options().sendDataToServer) {
       if (auto failure = processDataHTTP(doc, env))
-        WriteOut(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + *failure + "\n");
+        WriteAll(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + *failure + "\n");
     } else {
       processDataSTDIN(doc, env);
     }
@@ -100,7 +89,7 @@ void mainSTDIN() {
   std::unique_lock<std::mutex> lock(deadline.mu);
   if (!deadline.cv.wait_for(lock, std::chrono::seconds(2),
                             [] { return deadline.read || deadline.done; })) {
-    WriteOut(STDERR_FILENO, "Таймаут: данных в stdin нет.\n");
+    WriteAll(STDERR_FILENO, "Таймаут: данных в stdin нет.\n");
     return;
   }
   deadline.cv.wait(lock, [] { return deadline.done; });
@@ -128,7 +117,7 @@ std::string RemoveSpaceBetweenTags(std::string text) {
 
 void processDataSTDIN(const std::string& doc, const std::vector<std::string>& env) {
   EnvMap map = EnvMap::FromList(env);
-  WriteOut(STDOUT_FILENO, RemoveSpaceBetweenTags(processDataFromXML(doc, map)));
+  WriteAll(STDOUT_FILENO, RemoveSpaceBetweenTags(processDataFromXML(doc, map)));
 }
 
 int Main(Host h, int argc, char** argv) {
@@ -144,8 +133,8 @@ int Main(Host h, int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   switch (ParseOptions(argc > 0 ? argv[0] : "qx-isp-plugin", args, &opts, &message)) {
     case ParseOutcome::kOk: break;
-    case ParseOutcome::kHelp: WriteOut(STDERR_FILENO, message); return 0;
-    case ParseOutcome::kBad: WriteOut(STDERR_FILENO, message); return 2;
+    case ParseOutcome::kHelp: WriteAll(STDERR_FILENO, message); return 0;
+    case ParseOutcome::kBad: WriteAll(STDERR_FILENO, message); return 2;
   }
 
   if (opts.initPlugin) {
@@ -157,7 +146,7 @@ int Main(Host h, int argc, char** argv) {
   opts.sendDataToServer = isAnotherInstanceRunning();
   SetOptions(opts);
   if (opts.debug && opts.sendDataToServer) {
-    WriteOut(STDOUT_FILENO, "Процесс с параметром -debug уже запущен. Завершаем работу.\n");
+    WriteAll(STDOUT_FILENO, "Процесс с параметром -debug уже запущен. Завершаем работу.\n");
     return 1;
   }
   if (opts.debug) StartDebugServer();

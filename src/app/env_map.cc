@@ -17,11 +17,6 @@ constexpr std::string_view kHelpAddress = "https://qx-isp-plugin.example.org/hel
 
 const std::string kNone;
 
-void WriteLine(int fd, std::string_view text) {
-  std::string line(text);
-  line.push_back('\n');
-  [[maybe_unused]] ssize_t n = ::write(fd, line.data(), line.size());
-}
 
 }  // namespace
 
@@ -64,8 +59,9 @@ std::string EnvMap::ActingUser() const { return Empty("AUTH_USER") ? "root" : Va
 
 std::string EnvMap::GlobalError(std::string_view text) const {
   SendErrorMsg(ActingUser(), std::string(text));
-  WriteLine(STDERR_FILENO, text);
-  if (options().debug) WriteLine(STDOUT_FILENO, text);
+  const std::string line = std::string(text) + "\n";
+  WriteAll(STDERR_FILENO, line);
+  if (options().debug) WriteAll(STDOUT_FILENO, line);
   LogError("GLOBAL ERROR:", {Str("msg", text)});
   return ErrorDocument(text);
 }

@@ -15,18 +15,6 @@ namespace {
 
 std::atomic<int> g_log_fd{-1};
 
-/// Writes all of `s` to `fd`, retrying short writes; errors are dropped.
-void WriteAll(int fd, std::string_view s) {
-  while (!s.empty()) {
-    const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 void AppendQuoted(std::string* out, std::string_view s) {
   out->push_back('"');
   AppendJsonEscaped(out, s);
@@ -42,6 +30,17 @@ void Write(std::string_view level, std::string_view msg, std::initializer_list<L
 }
 
 }  // namespace
+
+void WriteAll(int fd, std::string_view s) {
+  while (!s.empty()) {
+    const ssize_t n = ::write(fd, s.data(), s.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    s.remove_prefix(static_cast<size_t>(n));
+  }
+}
 
 bool OpenLog(const std::string& path, std::string* err) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);

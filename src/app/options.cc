@@ -1,6 +1,10 @@
 #include "app/options.h"
 
+#include <unistd.h>
+
 #include <string_view>
+
+#include "app/log.h"
 
 namespace qx {
 
@@ -86,6 +90,24 @@ ParseOutcome ParseOptions(const std::string& program, const std::vector<std::str
     opts->*(def->field) = flag;
   }
   return ParseOutcome::kOk;
+}
+
+void DebugPrint(std::string_view line) {
+  if (!g_options.debug) return;
+  std::string text(line);
+  text.push_back('\n');
+  WriteAll(STDOUT_FILENO, text);
+}
+
+void DebugPrintLines(const std::vector<std::string>& lines) {
+  if (!g_options.debug) return;
+  std::string text = "[";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += lines[i];
+  }
+  text += ']';
+  DebugPrint(text);
 }
 
 const Options& options() { return g_options; }

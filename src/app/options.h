@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx {
@@ -25,6 +26,13 @@ enum class ParseOutcome { kOk, kHelp, kBad };
 /// the error for kBad).
 ParseOutcome ParseOptions(const std::string& program, const std::vector<std::string>& args,
                           Options* opts, std::string* message);
+
+/// In the debug mode, writes `line` and a newline to stdout in one write.
+void DebugPrint(std::string_view line);
+
+/// In the debug mode, writes `lines` to stdout as one line, in square
+/// brackets and separated by blanks.
+void DebugPrintLines(const std::vector<std::string>& lines);
 
 /// The process-wide options.
 const Options& options();

@@ -28,12 +28,6 @@ struct PresetRequest {
   bool new_preset;  ///< no PARAM_elid: the preset is being created
 };
 
-/// Writes `text` and a newline to stdout in one write (debug mode only).
-void PrintLine(std::string text) {
-  text.push_back('\n');
-  [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-}
-
 /// Takes the panel's own element of a slider (such as <qxcpu>50</qxcpu>)
 /// out of the stream, and its number, when it is one, as the slider's
 /// value. True when the token belongs to such an element.
@@ -83,7 +77,7 @@ void ApplyToUsers(EnvMap& env, std::string preset) {
     env.Set("PARAM_elid", user);
     ChangeZembra(env);
     ChangeLimits(env);
-    if (options().debug) PrintLine(user);
+    DebugPrint(user);
   }
 }
 

@@ -18,12 +18,6 @@ namespace qx {
 
 namespace {
 
-/// Writes `text` and a newline to stdout in one write (debug mode only).
-void PrintLine(std::string text) {
-  text.push_back('\n');
-  [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-}
-
 /// The values block at the end of the document: the slider values as
 /// submitted (not on GET), the selection lists and texts, the types of the
 /// defaults, the default isolation mode, the sliders as shown.
@@ -46,17 +40,8 @@ void WriteValues(MyEncoder& enc, const EnvMap& env, bool get, const UserQXInfo& 
 /// then writes the limits as the defaults.
 void SaveDefaults(EnvMap& env, const UserQXInfo& info) {
   if (IsolationSwitched(env, info.zbrStatusUser)) {
-    if (options().debug) PrintLine("CHANGE Zembra");
-    const RunResult run = ZbrctlToggleMode();
-    if (options().debug) {
-      std::string line = "[";
-      const std::vector<std::string> lines = OutputLines(run);
-      for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) line += ' ';
-        line += lines[i];
-      }
-      PrintLine(line + "]");
-    }
+    DebugPrint("CHANGE Zembra");
+    DebugPrintLines(OutputLines(ZbrctlToggleMode()));
   }
   env.Set("PARAM_elid", "default");
   ChangeLimits(env);

@@ -11,22 +11,6 @@
 
 namespace qx {
 
-namespace {
-
-/// Writes `lines` to stdout as one line, in brackets and separated by
-/// blanks (debug mode only).
-void PrintLines(const std::vector<std::string>& lines) {
-  std::string text = "[";
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += ' ';
-    text += lines[i];
-  }
-  text += "]\n";
-  [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-}
-
-}  // namespace
-
 std::string showsiteedit(const std::string& doc, EnvMap& env) {
   if (!env.Is("PARAM_sok", "ok")) return doc;
   std::string owner;
@@ -47,7 +31,7 @@ std::string showsiteedit(const std::string& doc, EnvMap& env) {
   if (!info) return env.GlobalError("QX user info get error");
   if (info->zbrStatusUser) {
     const RunResult run = ZbrctlRemount(owner);
-    if (options().debug) PrintLines(OutputLines(run));
+    DebugPrintLines(OutputLines(run));
   }
   return doc;
 }

@@ -60,12 +60,6 @@ void CheckRun(EnvMap& env, const RunResult& run) {
   SendErrorMsg(env.ActingUser(), "Не удалось применить лимиты QX для " + env.Val("PARAM_elid"));
 }
 
-/// Writes `text` and a newline to stdout in one write.
-void PrintLine(std::string text) {
-  text.push_back('\n');
-  [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-}
-
 }  // namespace
 
 void ChangeLimits(EnvMap& env) {
@@ -137,7 +131,7 @@ void ChangeZembra(EnvMap& env) {
 
   const bool enable = !env.Is("PARAM_qxfs", "off");
   const RunResult run = ZbrctlSwitch(enable, elid);
-  if (enable && options().debug) PrintLine("[" + JoinBlanks(OutputLines(run)) + "]");
+  if (enable) DebugPrintLines(OutputLines(run));
   CheckRun(env, run);
 }
 

@@ -59,14 +59,7 @@ std::mutex stdout_mu;
 /// requests interleave only as whole groups of lines.
 void PrintOut(std::string_view text) {
   std::lock_guard<std::mutex> lock(stdout_mu);
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
+  WriteAll(STDOUT_FILENO, text);
 }
 
 void SetCloseOnExec(int sock) { ::fcntl(sock, F_SETFD, FD_CLOEXEC); }
