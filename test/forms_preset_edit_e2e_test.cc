@@ -4,15 +4,11 @@
 // with "apply" runs for the users of the preset, and the error documents.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
-#include "app/entry.h"
 #include "app/env_map.h"
 #include "app/host.h"
-#include "app/options.h"
 #include "forms/preset_edit.h"
 #include "test_host.h"
 
@@ -42,43 +38,9 @@ const char* const kAddonFiles[] = {"qxfs",   "qxcpu",      "qxcputype", "qxmem",
                                    "qxswap", "qxswaptype", "qxproc",    "qxproctype"};
 const char kInitHint[] = "Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init";
 
-/// A file of test/fixtures.
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(QX_SOURCE_DIR) + "/test/fixtures/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-/// A golden document of test/fixtures as the plugin prints it: the file
-/// holds it indented for reading.
-std::string Golden(const std::string& name) {
-  std::string doc = Fixture(name);
-  while (!doc.empty() && doc.back() == '\n') doc.pop_back();
-  return RemoveSpaceBetweenTags(doc);
-}
-
-/// The error document for `text` as the plugin prints it.
-std::string Error(const std::string& text) { return RemoveSpaceBetweenTags(ErrorDocument(text)); }
-
-/// The notice of a failed request to root.
-std::vector<std::string> Notice(const std::string& text) {
-  return {"mgrctl", "-m", "notify", "notify.post", "user=root", "msg=" + text, "level=danger"};
-}
-
 /// The panel's user form query for `user`.
 std::vector<std::string> UserEdit(const std::string& user) {
   return {"mgrctl", "-m", "ispmgr", "user.edit", "elid=" + user};
-}
-
-/// A plugin element `name` holding `text`.
-std::string El(const std::string& name, const std::string& text) {
-  return "<" + name + " tervalion=\"yes\">" + text + "</" + name + ">";
-}
-
-/// A selection list of the limits page.
-std::string Slist(const std::string& name, const std::vector<std::string>& keys) {
-  std::string list = "<slist tervalion=\"yes\" name=\"" + name + "\">";
-  for (const std::string& k : keys) list += "<val tervalion=\"yes\" key=\"" + k + "\">" + k + "</val>";
-  return list + "</slist>";
 }
 
 /// The selection lists and texts of the preset form for the defaults of
@@ -118,16 +80,6 @@ std::string NewPresetTypes(const std::string& qxfs) {
          El("qxproctype", "Default") + El("qxfs", qxfs);
 }
 
-/// The four slider values on the test host (2 processors, 4000 MiB memory,
-/// 2000 MiB swap).
-std::string Sliders(int64_t cpu, int64_t mem, int64_t swap, int64_t proc) {
-  auto one = [](const std::string& name, int max, int64_t value) {
-    return "<" + name + " tervalion=\"yes\" max=\"" + std::to_string(max) +
-           "\" min=\"10\" step=\"10\">" + std::to_string(value) + "</" + name + ">";
-  };
-  return one("qxcpu", 200, cpu) + one("qxmem", 4000, mem) + one("qxswap", 2000, swap) +
-         one("qxproc", 6400, proc);
-}
 /// Where the sliders start for the defaults of kListing.
 const std::string kStartSliders = Sliders(100, 1024, 2000, 64);
 
@@ -345,9 +297,9 @@ TEST_F(PresetEditTest, GetNeedsTheAddonFiles) {
     Params get = save;
     get.push_back({"REQUEST_METHOD", "GET"});
     Outcome o = Run(get, Fixture("preset_edit_form.xml"));
-    EXPECT_EQ(o.out, Error(kInitHint)) << c.what;
+    EXPECT_EQ(o.out, ErrorAnswer(kInitHint)) << c.what;
     Calls calls = kBasicQueries;
-    calls.push_back(Notice(kInitHint));
+    calls.push_back(Notice("root", kInitHint));
     EXPECT_EQ(host_.Calls(), calls) << c.what;
     // The check changes nothing.
     EXPECT_EQ(std::filesystem::exists(dir), !c.missing.empty()) << c.what;
@@ -488,32 +440,17 @@ TEST_F(PresetEditTest, ErrorDocumentsApplyNothing) {
     Prepare({.listing_status = c.listing_status});
     const Outcome o = Run(save, c.doc);
     EXPECT_EQ(o.status, 0) << c.what;
-    EXPECT_EQ(o.out, Error(c.text)) << c.what;
+    EXPECT_EQ(o.out, ErrorAnswer(c.text)) << c.what;
     Calls want = kBasicQueries;
-    want.push_back(Notice(c.text));
+    want.push_back(Notice("root", c.text));
     EXPECT_EQ(host_.Calls(), want) << c.what;
   }
 }
 
 /// Runs showpresetedit in this process, in debug mode, against a test host.
-class PresetEditDebugTest : public ::testing::Test {
+class PresetEditDebugTest : public InProcessTest {
  protected:
-  void SetUp() override {
-    saved_path_ = getenv("PATH");
-    setenv("PATH", (host_.root() + "/usr/sbin:" + saved_path_).c_str(), 1);
-    setenv("QX_ROOT", host_.root().c_str(), 1);
-    SetHost(Host{.root = host_.root(), .passwd_file = true});
-    SetOptions(Options{.debug = true});
-  }
-  void TearDown() override {
-    SetOptions(Options{});
-    SetHost(Host{});
-    unsetenv("QX_ROOT");
-    setenv("PATH", saved_path_.c_str(), 1);
-  }
-
-  TestHost host_;
-  std::string saved_path_;
+  PresetEditDebugTest() : InProcessTest(/*debug=*/true) {}
 };
 
 TEST_F(PresetEditDebugTest, PrintsTheNameOfEveryUserAppliedTo) {

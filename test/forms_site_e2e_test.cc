@@ -4,15 +4,10 @@
 // documents.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/entry.h"
 #include "app/env_map.h"
-#include "app/host.h"
-#include "app/options.h"
 #include "forms/site_edit.h"
 #include "test_host.h"
 
@@ -34,31 +29,9 @@ std::vector<std::string> Remount(const std::string& owner) {
   return {"zbrctl", "--remount", owner};
 }
 
-/// A file of test/fixtures.
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(QX_SOURCE_DIR) + "/test/fixtures/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-/// A golden document of test/fixtures as the plugin prints it: the file
-/// holds it indented for reading.
-std::string Golden(const std::string& name) {
-  std::string doc = Fixture(name);
-  while (!doc.empty() && doc.back() == '\n') doc.pop_back();
-  return RemoveSpaceBetweenTags(doc);
-}
-
 /// The panel's form of test/fixtures handed back as it came: printed with
 /// only the white space between tags removed, its final newline kept.
 std::string Unchanged() { return RemoveSpaceBetweenTags(Fixture("site_edit_form.xml")); }
-
-/// The error document for `text` as the plugin prints it.
-std::string Error(const std::string& text) { return RemoveSpaceBetweenTags(ErrorDocument(text)); }
-
-/// The notice of a failed request to `user`.
-std::vector<std::string> Notice(const std::string& user, const std::string& text) {
-  return {"mgrctl", "-m", "notify", "notify.post", "user=" + user, "msg=" + text, "level=danger"};
-}
 
 /// A host with isolation on by default, on for web1 and off for web2; a
 /// web-domain list of three sites.
@@ -196,7 +169,7 @@ TEST_F(SiteEditTest, ErrorDocumentsRemountNobody) {
     params.insert(params.end(), c.params.begin(), c.params.end());
     const Outcome o = Run(c.user, c.level, params, Fixture("site_edit_form.xml"));
     EXPECT_EQ(o.status, 0) << c.what;
-    EXPECT_EQ(o.out, Error(c.text)) << c.what;
+    EXPECT_EQ(o.out, ErrorAnswer(c.text)) << c.what;
     Calls want = c.calls;
     want.push_back(Notice(c.user.empty() ? "root" : c.user, c.text));
     EXPECT_EQ(host_.Calls(), want) << c.what;
@@ -209,12 +182,12 @@ TEST_F(SiteEditTest, AFailingOrMissingMgrctlFindsNoOwner) {
   std::filesystem::remove_all(host_.root() + "/fake/mgrctl");
   host_.Answer("mgrctl", {"-m", "ispmgr", "webdomain"}, "name=example.com owner=web1\n", 2);
   Outcome o = Run("root", "30", save, "<doc></doc>");
-  EXPECT_EQ(o.out, Error("site owner not found"));
+  EXPECT_EQ(o.out, ErrorAnswer("site owner not found"));
   EXPECT_EQ(host_.Calls(), (Calls{kWebdomains, Notice("root", "site owner not found")}));
 
   std::filesystem::remove(host_.Path("/usr/local/mgr5/sbin/mgrctl"));
   o = Run("root", "30", save, "<doc></doc>");
-  EXPECT_EQ(o.out, Error("site owner not found"));
+  EXPECT_EQ(o.out, ErrorAnswer("site owner not found"));
   EXPECT_EQ(host_.Calls(), Calls{});
 }
 
@@ -301,24 +274,9 @@ TEST(DeleteUser, AnOrdinaryUserIsNotAdmitted) {
 }
 
 /// Runs showsiteedit in this process, in debug mode, against a test host.
-class SiteEditDebugTest : public ::testing::Test {
+class SiteEditDebugTest : public InProcessTest {
  protected:
-  void SetUp() override {
-    saved_path_ = getenv("PATH");
-    setenv("PATH", (host_.root() + "/usr/sbin:" + saved_path_).c_str(), 1);
-    setenv("QX_ROOT", host_.root().c_str(), 1);
-    SetHost(Host{.root = host_.root(), .passwd_file = true});
-    SetOptions(Options{.debug = true});
-  }
-  void TearDown() override {
-    SetOptions(Options{});
-    SetHost(Host{});
-    unsetenv("QX_ROOT");
-    setenv("PATH", saved_path_.c_str(), 1);
-  }
-
-  TestHost host_;
-  std::string saved_path_;
+  SiteEditDebugTest() : InProcessTest(/*debug=*/true) {}
 };
 
 TEST_F(SiteEditDebugTest, PrintsTheRemountOutputOnOneLine) {

@@ -3,15 +3,9 @@
 // form, what a save runs, and the error documents.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "app/entry.h"
 #include "app/env_map.h"
-#include "app/host.h"
-#include "app/options.h"
 #include "forms/server_defaults.h"
 #include "test_host.h"
 
@@ -34,32 +28,6 @@ const std::vector<std::string> kListUsers = {"qxctl", "list-user", "--json", "--
 const Calls kQueries = {kShowMode, kListUsers};
 const std::vector<std::string> kToggle = {"zbrctl", "--toggle-mode"};
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(QX_SOURCE_DIR) + "/test/fixtures/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-/// A golden document of test/fixtures as the plugin prints it: the file
-/// holds it indented for reading.
-std::string Golden(const std::string& name) {
-  std::string doc = Fixture(name);
-  while (!doc.empty() && doc.back() == '\n') doc.pop_back();
-  return RemoveSpaceBetweenTags(doc);
-}
-
-/// A plugin element `name` holding `text`.
-std::string El(const std::string& name, const std::string& text) {
-  return "<" + name + " tervalion=\"yes\">" + text + "</" + name + ">";
-}
-
-std::string Slist(const std::string& name, const std::vector<std::string>& keys) {
-  std::string list = "<slist tervalion=\"yes\" name=\"" + name + "\">";
-  for (const std::string& k : keys) {
-    list += "<val tervalion=\"yes\" key=\"" + k + "\">" + k + "</val>";
-  }
-  return list + "</slist>";
-}
-
 /// The selection lists (without "Default") and texts for the defaults of
 /// kListing, then the types of those defaults.
 const std::string kListsTextsTypes =
@@ -76,17 +44,6 @@ const std::string kListsTextsTypes =
     El("qxproc_unlimited", "Количество процессов не лимитировано") +
     El("qxproc_default", "Лимит процессов по умолчанию: 5") + El("qxcputype", "Custom") +
     El("qxmemtype", "Custom") + El("qxswaptype", "Off") + El("qxproctype", "Custom");
-
-/// The four slider values on the test host (2 processors, 4000 MiB memory,
-/// 2000 MiB swap).
-std::string Sliders(int cpu, int mem, int swap, int proc) {
-  auto one = [](const std::string& name, int max, int value) {
-    return "<" + name + " tervalion=\"yes\" max=\"" + std::to_string(max) +
-           "\" min=\"10\" step=\"10\">" + std::to_string(value) + "</" + name + ">";
-  };
-  return one("qxcpu", 200, cpu) + one("qxmem", 4000, mem) + one("qxswap", 2000, swap) +
-         one("qxproc", 6400, proc);
-}
 
 /// Sets up `host` with kListing and the default isolation mode `mode`.
 void Prepare(TestHost& host, const std::string& mode) {
@@ -182,16 +139,11 @@ TEST(Srvparam, PlacesOfTheInserts) {
        "<qxfs tervalion=\"yes\">old</qxfs></doc>",
        1, 1, 1, {"<form><page name=\"qxlimits\"></page><page tervalion"}},
   };
-  auto count = [](const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  };
   for (const Case& c : cases) {
     const Outcome o = Serve(host, {{"REQUEST_METHOD", c.method}}, c.doc);
-    EXPECT_EQ(count(o.out, page), c.pages) << c.what;
-    EXPECT_EQ(count(o.out, caption), c.captions) << c.what;
-    EXPECT_EQ(count(o.out, values), c.values) << c.what;
+    EXPECT_EQ(Count(o.out, page), c.pages) << c.what;
+    EXPECT_EQ(Count(o.out, caption), c.captions) << c.what;
+    EXPECT_EQ(Count(o.out, values), c.values) << c.what;
     for (const std::string& f : c.found) {
       EXPECT_NE(o.out.find(f), std::string::npos) << c.what << ": " << f;
     }
@@ -261,34 +213,18 @@ TEST(Srvparam, ErrorDocumentsSaveNothing) {
     host.Answer("zbrctl", {"--show-mode"}, "enabled by default\n");
     host.Answer("qxctl", {"list-user"}, kListing, c.listing_status);
     Calls calls = c.calls;
-    calls.push_back({"mgrctl", "-m", "notify", "notify.post", "user=root", "msg=" + c.text,
-                     "level=danger"});
+    calls.push_back(Notice("root", c.text));
     const Outcome o = Serve(host, save, c.doc);
     EXPECT_EQ(o.status, 0) << c.what;
-    EXPECT_EQ(o.out, RemoveSpaceBetweenTags(ErrorDocument(c.text))) << c.what;
+    EXPECT_EQ(o.out, ErrorAnswer(c.text)) << c.what;
     EXPECT_EQ(host.Calls(), calls) << c.what;
   }
 }
 
 /// Runs srvparam in this process, in debug mode, against a test host.
-class SrvparamDebugTest : public ::testing::Test {
+class SrvparamDebugTest : public InProcessTest {
  protected:
-  void SetUp() override {
-    saved_path_ = getenv("PATH");
-    setenv("PATH", (host_.root() + "/usr/sbin:" + saved_path_).c_str(), 1);
-    setenv("QX_ROOT", host_.root().c_str(), 1);
-    SetHost(Host{.root = host_.root(), .passwd_file = true});
-    SetOptions(Options{.debug = true});
-  }
-  void TearDown() override {
-    SetOptions(Options{});
-    SetHost(Host{});
-    unsetenv("QX_ROOT");
-    setenv("PATH", saved_path_.c_str(), 1);
-  }
-
-  TestHost host_;
-  std::string saved_path_;
+  SrvparamDebugTest() : InProcessTest(/*debug=*/true) {}
 };
 
 TEST_F(SrvparamDebugTest, PrintsTheToggleAndItsOutput) {

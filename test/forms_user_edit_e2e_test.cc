@@ -4,11 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "app/entry.h"
-#include "app/env_map.h"
 #include "test_host.h"
 
 namespace qx::testing {
@@ -39,42 +35,6 @@ const Calls kWeb1Queries = {kShowMode, kWeb1Status, kListUsers};
 /// What a request for a new user asks: the defaults only.
 const Calls kNewUserQueries = {kShowMode, kListUsers};
 
-/// A file of test/fixtures.
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(QX_SOURCE_DIR) + "/test/fixtures/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-/// A golden document of test/fixtures as the plugin prints it: the file
-/// holds it indented for reading.
-std::string Golden(const std::string& name) {
-  std::string doc = Fixture(name);
-  while (!doc.empty() && doc.back() == '\n') doc.pop_back();
-  return RemoveSpaceBetweenTags(doc);
-}
-
-/// The error document for `text` as the plugin prints it.
-std::string Error(const std::string& text) { return RemoveSpaceBetweenTags(ErrorDocument(text)); }
-
-/// The notice of a failed request to root.
-std::vector<std::string> Notice(const std::string& text) {
-  return {"mgrctl", "-m", "notify", "notify.post", "user=root", "msg=" + text, "level=danger"};
-}
-
-/// A plugin element `name` holding `text`.
-std::string El(const std::string& name, const std::string& text) {
-  return "<" + name + " tervalion=\"yes\">" + text + "</" + name + ">";
-}
-
-/// A selection list of the limits page.
-std::string Slist(const std::string& name, const std::vector<std::string>& keys) {
-  std::string list = "<slist tervalion=\"yes\" name=\"" + name + "\">";
-  for (const std::string& k : keys) {
-    list += "<val tervalion=\"yes\" key=\"" + k + "\">" + k + "</val>";
-  }
-  return list + "</slist>";
-}
-
 /// The selection lists and texts of the user form for the defaults of
 /// kListing.
 const std::string kListsAndTexts =
@@ -97,17 +57,6 @@ std::string Types(const std::string& cpu, const std::string& mem, const std::str
                   const std::string& proc) {
   return El("qxcputype", cpu) + El("qxmemtype", mem) + El("qxswaptype", swap) +
          El("qxproctype", proc);
-}
-
-/// The four slider values on the test host (2 processors, 4000 MiB memory,
-/// 2000 MiB swap).
-std::string Sliders(int cpu, int mem, int swap, int proc) {
-  auto one = [](const std::string& name, int max, int value) {
-    return "<" + name + " tervalion=\"yes\" max=\"" + std::to_string(max) +
-           "\" min=\"10\" step=\"10\">" + std::to_string(value) + "</" + name + ">";
-  };
-  return one("qxcpu", 200, cpu) + one("qxmem", 4000, mem) + one("qxswap", 2000, swap) +
-         one("qxproc", 6400, proc);
 }
 
 /// The answer for the document "<doc></doc>": the values block alone.
@@ -267,21 +216,16 @@ TEST_F(UserEditTest, PlacesOfTheInserts) {
        "<qxcpu tervalion=\"yes\" min=\"10\">5</qxcpu><qxfs tervalion=\"yes\">off</qxfs></doc>",
        1, 1, 1, {"<form><page tervalion=\"yes\" name=\"qxlimits\">", "<messages><msg tervalion"}},
   };
-  auto count = [](const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  };
   for (const Case& c : cases) {
     const Outcome o = Run({{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}}, c.doc);
-    EXPECT_EQ(count(o.out, page), c.pages) << c.what;
-    EXPECT_EQ(count(o.out, caption), c.captions) << c.what;
-    EXPECT_EQ(count(o.out, values), c.values) << c.what;
+    EXPECT_EQ(Count(o.out, page), c.pages) << c.what;
+    EXPECT_EQ(Count(o.out, caption), c.captions) << c.what;
+    EXPECT_EQ(Count(o.out, values), c.values) << c.what;
     for (const std::string& f : c.found) {
       EXPECT_NE(o.out.find(f), std::string::npos) << c.what << ": " << f;
     }
     EXPECT_EQ(o.out.find("old"), std::string::npos) << c.what;
-    EXPECT_EQ(count(o.out, "<qxcpu "), c.values) << c.what;
+    EXPECT_EQ(Count(o.out, "<qxcpu "), c.values) << c.what;
   }
 }
 
@@ -362,25 +306,26 @@ TEST_F(UserEditTest, ErrorDocumentsApplyNothing) {
     Calls calls;
   } cases[] = {
       {"truncated document", "<doc><messages></messages>", {}, "Error decoding XML",
-       {kShowMode, kWeb1Status, kListUsers, Notice("Error decoding XML")}},
+       {kShowMode, kWeb1Status, kListUsers, Notice("root", "Error decoding XML")}},
       {"malformed document", "<doc><a></b></doc>", {}, "Error decoding XML",
-       {kShowMode, kWeb1Status, kListUsers, Notice("Error decoding XML")}},
+       {kShowMode, kWeb1Status, kListUsers, Notice("root", "Error decoding XML")}},
       {"no preset named", "<doc></doc>", {{"PARAM_sv_field", "preset"}}, "preset empty",
-       {kShowMode, kWeb1Status, kListUsers, Notice("preset empty")}},
+       {kShowMode, kWeb1Status, kListUsers, Notice("root", "preset empty")}},
       {"a preset type left empty", "<doc></doc>", pick, "Preset params count short",
-       {kShowMode, kWeb1Status, kListUsers, ask_short, Notice("Preset params count short")}},
+       {kShowMode, kWeb1Status, kListUsers, ask_short,
+        Notice("root", "Preset params count short")}},
       {"the preset form failed", "<doc></doc>",
        {{"PARAM_sv_field", "preset"}, {"PARAM_preset", "failing"}}, "Preset params count short",
        {kShowMode, kWeb1Status, kListUsers,
         {"mgrctl", "-m", "ispmgr", "preset.edit", "elid=failing"},
-        Notice("Preset params count short")}},
+        Notice("root", "Preset params count short")}},
   };
   for (const Case& c : cases) {
     Params params = save;
     params.insert(params.end(), c.params.begin(), c.params.end());
     const Outcome o = Run(params, c.doc);
     EXPECT_EQ(o.status, 0) << c.what;
-    EXPECT_EQ(o.out, Error(c.text)) << c.what;
+    EXPECT_EQ(o.out, ErrorAnswer(c.text)) << c.what;
     EXPECT_EQ(o.err, c.text + "\n") << c.what;
     EXPECT_EQ(host_.Calls(), c.calls) << c.what;
     EXPECT_EQ(WithoutTime(host_.LogLines().back()),
@@ -392,7 +337,7 @@ TEST_F(UserEditTest, ErrorDocumentsApplyNothing) {
   std::filesystem::remove(host_.Path("/usr/local/mgr5/sbin/mgrctl"));
   Params params = save;
   params.insert(params.end(), pick.begin(), pick.end());
-  EXPECT_EQ(Run(params, "<doc></doc>").out, Error("Preset params count short"));
+  EXPECT_EQ(Run(params, "<doc></doc>").out, ErrorAnswer("Preset params count short"));
   EXPECT_EQ(host_.Calls(), kWeb1Queries);
 
   // An unreadable listing ends the request before the document is read.
@@ -402,9 +347,9 @@ TEST_F(UserEditTest, ErrorDocumentsApplyNothing) {
   req.env = {{"ACTION_NAME", "user.edit"}, {"AUTH_LEVEL", "30"}};
   req.env.insert(req.env.end(), save.begin(), save.end());
   req.stdin_doc = Fixture("user_edit_form.xml");
-  EXPECT_EQ(failing.Run(req).out, Error("QX user info get error"));
+  EXPECT_EQ(failing.Run(req).out, ErrorAnswer("QX user info get error"));
   EXPECT_EQ(failing.Calls(), (Calls{kShowMode, {"zbrctl", "--show-user-status", "web1"},
-                                    kListUsers, Notice("QX user info get error")}));
+                                    kListUsers, Notice("root", "QX user info get error")}));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "app/env_map.h"
-#include "app/host.h"
 #include "app/log.h"
 #include "app/options.h"
 #include "limits/apply.h"
@@ -24,36 +23,24 @@ using Lines = std::vector<std::string>;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
 /// Points this process's host, PATH, QX_ROOT and log at a fresh test host.
-class LimitsTest : public ::testing::Test {
+class LimitsTest : public InProcessTest {
  protected:
   void SetUp() override {
-    saved_path_ = getenv("PATH");
-    Use(host_);
+    InProcessTest::SetUp();
     std::string err;
     ASSERT_TRUE(OpenLog(host_.Path("/var/log/qxplugin.log"), &err)) << err;
   }
   void TearDown() override {
     CloseLog();
-    SetOptions(Options{});
-    setenv("PATH", saved_path_.c_str(), 1);
-    unsetenv("QX_ROOT");
-    SetHost(Host{});
+    InProcessTest::TearDown();
   }
 
-  /// Sends the tools that are called by their bare names, and the host's
-  /// fixed paths, to `host`.
-  void Use(const TestHost& host) {
-    setenv("PATH", (host.root() + "/usr/sbin:" + saved_path_).c_str(), 1);
-    setenv("QX_ROOT", host.root().c_str(), 1);
-    SetHost(Host{.root = host.root(), .passwd_file = true});
-  }
   /// The calls recorded so far, forgotten afterwards.
   Calls TakeCalls() {
     const Calls calls = host_.Calls();
     std::filesystem::remove(host_.root() + "/calls");
     return calls;
   }
-  /// The log lines written so far with their times blanked.
   /// The log without times, and with the test host's root taken out of
   /// the program paths.
   Lines Log() {
@@ -65,9 +52,6 @@ class LimitsTest : public ::testing::Test {
     }
     return lines;
   }
-
-  TestHost host_;
-  std::string saved_path_;
 };
 
 EnvMap Env(const Params& params) {
@@ -341,12 +325,9 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndNotifiedOncePerRequest) {
     ChangeZembra(env);
     ChangeLimits(env);
   }
-  const std::vector<std::string> notice = {"mgrctl", "-m", "notify", "notify.post", "user=admin",
-                                           "msg=Не удалось применить лимиты QX для web1",
-                                           "level=danger"};
   EXPECT_EQ(TakeCalls(),
             (Calls{{"zbrctl", "--enable", "web1"},
-                   notice,
+                   Notice("admin", "Не удалось применить лимиты QX для web1"),
                    {"qxctl", "delete-user", "--username=web1"},
                    Qxctl({"set-user", "--username=web1", "", "--pmem=512M", "", "", ""}),
                    {"zbrctl", "--enable", "web2"},
@@ -371,15 +352,13 @@ TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) 
   ChangeLimits(env);
   EXPECT_EQ(TakeCalls(),
             (Calls{Qxctl({"set", "--qxid=0", "", "", "", "", ""}),
-                   {"mgrctl", "-m", "notify", "notify.post", "user=root",
-                    "msg=Не удалось применить лимиты QX для default", "level=danger"}}));
+                   Notice("root", "Не удалось применить лимиты QX для default")}));
 
   // A user name the tools layer refuses starts nothing, and that fails too.
   host_.AddUser("-x", host_.root());
   EnvMap refused = Env({{"AUTH_USER", "admin"}, {"PARAM_elid", "-x"}});
   ChangeZembra(refused);
-  EXPECT_EQ(TakeCalls(), (Calls{{"mgrctl", "-m", "notify", "notify.post", "user=admin",
-                                 "msg=Не удалось применить лимиты QX для -x", "level=danger"}}));
+  EXPECT_EQ(TakeCalls(), (Calls{Notice("admin", "Не удалось применить лимиты QX для -x")}));
   EXPECT_EQ(Log().back(), R"({"level":"ERROR","time":"T","msg":"limits tool failed",)"
                           R"("program":"/usr/sbin/zbrctl","args":"--enable -x",)"
                           R"("status":"not started: refused argument -x"})");

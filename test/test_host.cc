@@ -15,6 +15,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/entry.h"
+#include "app/env_map.h"
+#include "app/host.h"
+#include "app/options.h"
+
 namespace fs = std::filesystem;
 
 namespace qx::testing {
@@ -38,6 +43,25 @@ std::string Escape(const std::string& s) {
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// Starts the sandbox twin on the host at `root` with the arguments and
+/// environment of `req`, its standard descriptors set up by `fa`; returns
+/// what posix_spawn returns.
+int SpawnSandbox(const std::string& root, const Request& req,
+                 const posix_spawn_file_actions_t* fa, pid_t* pid) {
+  std::vector<std::string> env = {"QX_ROOT=" + root,
+                                  "PATH=" + root + "/usr/sbin:/usr/bin:/bin", "TZ=UTC"};
+  for (const auto& [k, v] : req.env) env.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {QX_SANDBOX_BIN};
+  args.insert(args.end(), req.args.begin(), req.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return posix_spawn(pid, argv[0], fa, nullptr, argv.data(), envp.data());
 }
 
 }  // namespace
@@ -90,18 +114,6 @@ Outcome TestHost::Run(const Request& req) const {
                     err_path = root_ + "/.stderr";
   std::ofstream(in_path, std::ios::binary | std::ios::trunc) << req.stdin_doc;
 
-  std::vector<std::string> env = {"QX_ROOT=" + root_,
-                                  "PATH=" + root_ + "/usr/sbin:/usr/bin:/bin", "TZ=UTC"};
-  for (const auto& [k, v] : req.env) env.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = {QX_SANDBOX_BIN};
-  args.insert(args.end(), req.args.begin(), req.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   int pipe_fds[2] = {-1, -1};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -114,7 +126,7 @@ Outcome TestHost::Run(const Request& req) const {
   posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  const int rc = SpawnSandbox(root_, req, &fa, &pid);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) throw std::runtime_error("cannot start the sandbox");
 
@@ -142,25 +154,13 @@ Spawned TestHost::Spawn(const Request& req) const {
   run.err_path = base + ".err";
   std::ofstream(base + ".in", std::ios::binary | std::ios::trunc) << req.stdin_doc;
 
-  std::vector<std::string> env = {"QX_ROOT=" + root_,
-                                  "PATH=" + root_ + "/usr/sbin:/usr/bin:/bin", "TZ=UTC"};
-  for (const auto& [k, v] : req.env) env.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = {QX_SANDBOX_BIN};
-  args.insert(args.end(), req.args.begin(), req.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, (base + ".in").c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, run.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  const int rc = SpawnSandbox(root_, req, &fa, &pid);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) throw std::runtime_error("cannot start the sandbox");
   run.pid = pid;
@@ -216,6 +216,70 @@ std::string WithoutTime(const std::string& line) {
   if (start == std::string::npos) return line;
   const size_t end = line.find('"', start + key.size());
   return line.substr(0, start + key.size()) + "T" + line.substr(end);
+}
+
+void InProcessTest::SetUp() {
+  saved_path_ = getenv("PATH");
+  Use(host_);
+  SetOptions(Options{.debug = debug_});
+}
+
+void InProcessTest::TearDown() {
+  SetOptions(Options{});
+  SetHost(Host{});
+  unsetenv("QX_ROOT");
+  setenv("PATH", saved_path_.c_str(), 1);
+}
+
+void InProcessTest::Use(const TestHost& host) {
+  setenv("PATH", (host.root() + "/usr/sbin:" + saved_path_).c_str(), 1);
+  setenv("QX_ROOT", host.root().c_str(), 1);
+  SetHost(Host{.root = host.root(), .passwd_file = true});
+}
+
+std::string Fixture(const std::string& name) {
+  return Slurp(std::string(QX_SOURCE_DIR) + "/test/fixtures/" + name);
+}
+
+std::string Golden(const std::string& name) {
+  std::string doc = Fixture(name);
+  while (!doc.empty() && doc.back() == '\n') doc.pop_back();
+  return RemoveSpaceBetweenTags(doc);
+}
+
+std::string ErrorAnswer(const std::string& text) {
+  return RemoveSpaceBetweenTags(ErrorDocument(text));
+}
+
+std::vector<std::string> Notice(const std::string& user, const std::string& text) {
+  return {"mgrctl", "-m", "notify", "notify.post", "user=" + user, "msg=" + text, "level=danger"};
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string El(const std::string& name, const std::string& text) {
+  return "<" + name + " tervalion=\"yes\">" + text + "</" + name + ">";
+}
+
+std::string Slist(const std::string& name, const std::vector<std::string>& keys) {
+  std::string list = "<slist tervalion=\"yes\" name=\"" + name + "\">";
+  for (const std::string& k : keys) {
+    list += "<val tervalion=\"yes\" key=\"" + k + "\">" + k + "</val>";
+  }
+  return list + "</slist>";
+}
+
+std::string Sliders(int64_t cpu, int64_t mem, int64_t swap, int64_t proc) {
+  auto one = [](const std::string& name, int max, int64_t value) {
+    return "<" + name + " tervalion=\"yes\" max=\"" + std::to_string(max) +
+           "\" min=\"10\" step=\"10\">" + std::to_string(value) + "</" + name + ">";
+  };
+  return one("qxcpu", 200, cpu) + one("qxmem", 4000, mem) + one("qxswap", 2000, swap) +
+         one("qxproc", 6400, proc);
 }
 
 }  // namespace qx::testing

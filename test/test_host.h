@@ -1,8 +1,12 @@
 // A simulated host for end-to-end tests: a $QX_ROOT tree with fake tools,
 // a user database and host totals, and a way to run the sandbox twin on it
-// exactly as the panel runs the plugin.
+// exactly as the panel runs the plugin; a fixture that points this process
+// at such a host, and the expected answers the tests share.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,5 +85,46 @@ class TestHost {
 
 /// A log line with the value of its "time" member replaced by "T".
 std::string WithoutTime(const std::string& line);
+
+/// Points this process's host, PATH and QX_ROOT at a fresh test host, for
+/// tests that call the plugin's own functions, and puts them back after.
+class InProcessTest : public ::testing::Test {
+ protected:
+  /// `debug`: run with the printouts of the -debug option.
+  explicit InProcessTest(bool debug = false) : debug_(debug) {}
+
+  void SetUp() override;
+  void TearDown() override;
+
+  /// Sends the tools that are called by their bare names, and the host's
+  /// fixed paths, to `host`.
+  void Use(const TestHost& host);
+
+  TestHost host_;
+
+ private:
+  bool debug_;
+  std::string saved_path_;
+};
+
+/// A file of test/fixtures.
+std::string Fixture(const std::string& name);
+/// A golden document of test/fixtures as the plugin prints it: the file
+/// holds it indented for reading.
+std::string Golden(const std::string& name);
+/// The error document for `text` as the plugin prints it.
+std::string ErrorAnswer(const std::string& text);
+/// The panel call that tells `user` of a failed request.
+std::vector<std::string> Notice(const std::string& user, const std::string& text);
+/// How many times `what` stands in `text`, overlaps included.
+int Count(const std::string& text, const std::string& what);
+
+/// A plugin element `name` holding `text`.
+std::string El(const std::string& name, const std::string& text);
+/// A selection list of the limits page.
+std::string Slist(const std::string& name, const std::vector<std::string>& keys);
+/// The four slider values of the limits page on a test host (2 processors,
+/// 4000 MiB memory, 2000 MiB swap).
+std::string Sliders(int64_t cpu, int64_t mem, int64_t swap, int64_t proc);
 
 }  // namespace qx::testing

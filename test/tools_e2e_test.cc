@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
 #include "app/env_map.h"
-#include "app/host.h"
 #include "app/log.h"
 #include "test_host.h"
 #include "tools/mgrctl.h"
@@ -21,23 +19,7 @@ namespace {
 using Calls = std::vector<std::vector<std::string>>;
 using Lines = std::vector<std::string>;
 
-/// Points this process's host, PATH and QX_ROOT at a fresh test host.
-class ToolsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_path_ = getenv("PATH");
-    setenv("PATH", (host_.root() + "/usr/sbin:" + saved_path_).c_str(), 1);
-    setenv("QX_ROOT", host_.root().c_str(), 1);
-    SetHost(Host{.root = host_.root(), .passwd_file = true});
-  }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    unsetenv("QX_ROOT");
-    SetHost(Host{});
-  }
-  TestHost host_;
-  std::string saved_path_;
-};
+using ToolsTest = InProcessTest;
 
 TEST_F(ToolsTest, EachCallHasItsExactArgumentVector) {
   struct Case {
@@ -133,11 +115,8 @@ TEST_F(ToolsTest, GlobalErrorNotifiesPrintsLogsAndReturnsTheDocument) {
     EXPECT_EQ(doc, ErrorDocument("QX user info get error"));
   }
   CloseLog();
-  EXPECT_EQ(host_.Calls(),
-            (Calls{{"mgrctl", "-m", "notify", "notify.post", "user=root",
-                    "msg=QX user info get error", "level=danger"},
-                   {"mgrctl", "-m", "notify", "notify.post", "user=web1",
-                    "msg=QX user info get error", "level=danger"}}));
+  EXPECT_EQ(host_.Calls(), (Calls{Notice("root", "QX user info get error"),
+                                  Notice("web1", "QX user info get error")}));
   const Lines log = host_.LogLines();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(WithoutTime(log[0]),
