@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -30,22 +30,20 @@ bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 
 /// Reads all of stdin into `*doc`; false with the error when reading fails.
 bool ReadStdin(std::string* doc, std::string* err) {
+  // Sized once for a regular file; read in chunks so that the document's
+  // buffer is written once, never cleared first.
   struct stat st;
-  size_t room = 1 << 16;
   if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    room = static_cast<size_t>(st.st_size) + 1;  // one more byte sees the end at once
-  size_t used = 0;
+    doc->reserve(static_cast<size_t>(st.st_size));
+  constexpr size_t kChunk = size_t{1} << 20;
+  const std::unique_ptr<char[]> chunk(new char[kChunk]);
   for (;;) {
-    if (used == doc->size()) doc->resize(used + room);
-    const ssize_t n = ::read(STDIN_FILENO, doc->data() + used, doc->size() - used);
+    const ssize_t n = ::read(STDIN_FILENO, chunk.get(), kChunk);
     if (n > 0) {
-      used += static_cast<size_t>(n);
-      room = std::max(room, used);  // grow geometrically
+      doc->append(chunk.get(), static_cast<size_t>(n));
     } else if (n == 0) {
-      doc->resize(used);
       return true;
     } else if (errno != EINTR) {
-      doc->resize(used);
       *err = std::string("read /dev/stdin: ") + std::strerror(errno);
       return false;
     }
