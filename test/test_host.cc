@@ -234,7 +234,7 @@ void InProcessTest::TearDown() {
 void InProcessTest::Use(const TestHost& host) {
   setenv("PATH", (host.root() + "/usr/sbin:" + saved_path_).c_str(), 1);
   setenv("QX_ROOT", host.root().c_str(), 1);
-  SetHost(Host{.root = host.root(), .passwd_file = true});
+  SetHost(Host{.root = host.root()});
 }
 
 std::string Fixture(const std::string& name) {

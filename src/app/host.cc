@@ -1,7 +1,5 @@
 #include "app/host.h"
 
-#include <pwd.h>
-
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -42,18 +40,7 @@ bool LookupInFile(const std::string& file, const std::string& user, std::string*
 }  // namespace
 
 bool Host::LookupHome(const std::string& user, std::string* home, std::string* err) const {
-  if (passwd_file) return LookupInFile(Path(paths::kPasswd), user, home, err);
-  passwd pw;
-  passwd* found = nullptr;
-  std::vector<char> buf(16384);
-  const int rc = getpwnam_r(user.c_str(), &pw, buf.data(), buf.size(), &found);
-  if (found == nullptr) {
-    *err = rc != 0 ? "user: lookup username " + user + ": " + std::strerror(rc)
-                   : "user: unknown user " + user;
-    return false;
-  }
-  *home = pw.pw_dir;
-  return true;
+  return LookupInFile(Path(paths::kPasswd), user, home, err);
 }
 
 const Host& host() { return g_host; }

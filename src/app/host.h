@@ -24,22 +24,22 @@ inline constexpr std::string_view kMeminfo = "/proc/meminfo";
 inline constexpr std::string_view kCpuinfo = "/proc/cpuinfo";
 }  // namespace paths
 
-/// What the program touches on the host. The real host has an empty root
-/// and the system user database; the sandbox twin re-roots every fixed
-/// path under its root and reads users from its own passwd file.
+/// What the program touches on the host. The real host has an empty root;
+/// the sandbox twin re-roots every fixed path under its root, its own
+/// passwd file among them.
 struct Host {
   /// Prefix put before every fixed path; empty on the real host.
   std::string root;
   /// TCP port of the debug server.
   int debug_port = 18080;
-  /// Read users from Path(kPasswd) instead of the system database.
-  bool passwd_file = false;
 
   /// The path to use for the fixed path `fixed`.
   std::string Path(std::string_view fixed) const { return root + std::string(fixed); }
 
-  /// Looks up `user` in the user database: true with the home directory,
-  /// or false with the lookup error in `*err`.
+  /// Looks up `user` in the user database, Path(kPasswd), read directly:
+  /// panel users are local users, and a static executable must not load the
+  /// host's name service modules. True with the home directory, or false
+  /// with the lookup error in `*err`.
   bool LookupHome(const std::string& user, std::string* home, std::string* err) const;
 };
 

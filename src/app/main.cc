@@ -1,5 +1,5 @@
-// qx-isp-plugin on the real host: fixed paths as they are, the system user
-// database; nothing is read from the environment to change that.
+// qx-isp-plugin on the real host: fixed paths as they are; nothing is read
+// from the environment to change that.
 #include <unistd.h>
 
 #include "app/entry.h"

@@ -18,7 +18,6 @@ int main(int argc, char** argv) {
   }
   qx::Host host;
   host.root = root;
-  host.passwd_file = true;
   if (const char* port = std::getenv("QX_DEBUG_PORT"); port != nullptr && *port != '\0') {
     const std::string_view text = port;
     int value = 0;

@@ -3,6 +3,7 @@
 #include "relay/relay.h"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,8 +29,8 @@
 // httplib takes connections with accept(2), which makes descriptors without
 // close-on-exec. The server runs tools while other connections are open,
 // and no tool may inherit one, so the program defines accept itself: the
-// dynamic linker binds httplib's call to this definition, which sets the
-// flag in the same call.
+// linker binds httplib's call to this definition rather than the C
+// library's, and it sets the flag in the same call.
 extern "C" int accept(int fd, sockaddr* addr, socklen_t* len) {
   return ::accept4(fd, addr, len, SOCK_CLOEXEC);
 }
@@ -39,7 +40,11 @@ namespace qx {
 namespace {
 
 /// The only address the server listens on and the forwarders connect to.
+/// Always numeric: the address and the port are converted without asking
+/// the resolver or the name service (a static executable must not load
+/// the host's name service modules).
 constexpr char kLoopback[] = "127.0.0.1";
+constexpr int kNumericOnly = AI_NUMERICHOST | AI_NUMERICSERV;
 
 /// The largest request body the server reads; a panel document of tens of
 /// megabytes still fits.
@@ -185,7 +190,7 @@ void mainHTTP() {
   PrintOut("Server starting on port " + std::to_string(port) + "...\n");
   errno = 0;
   std::string failure;
-  if (!server.bind_to_port(kLoopback, port)) {
+  if (!server.bind_to_port(kLoopback, port, kNumericOnly)) {
     failure = "listen tcp " + std::string(kLoopback) + ":" + std::to_string(port) + ": " +
               (errno != 0 ? std::strerror(errno) : "cannot listen");
   } else {
@@ -205,6 +210,8 @@ std::optional<std::string> processDataHTTP(const std::string& doc,
 
   CatchSigpipe();
   httplib::Client client(kLoopback, host().debug_port);
+  // A host mapped to an address is connected to with numeric conversion only.
+  client.set_hostname_addr_map({{kLoopback, kLoopback}});
   client.set_socket_options(SetCloseOnExec);
   client.set_tcp_nodelay(true);
   client.set_read_timeout(kNoLimit);
