@@ -598,27 +598,27 @@ TEST_F(RelayTest, SocketsAreCloseOnExec) {
   const int fd = Connect(port_);
   ASSERT_GE(fd, 0);
   const std::string proc = "/proc/" + std::to_string(server_.pid);
-  std::vector<std::string> sockets;
+  // The listening socket and accepted ones (ours, and a readiness probe of
+  // StartServer that the server may still hold open). A socket closed
+  // between the listing and the read of its fdinfo is passed over.
+  size_t checked = 0;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (sockets.size() < 2 && std::chrono::steady_clock::now() < give_up) {
-    sockets.clear();
+  while (checked < 2 && std::chrono::steady_clock::now() < give_up) {
+    checked = 0;
     for (const auto& entry : fs::directory_iterator(proc + "/fd")) {
       std::error_code ec;
-      if (fs::read_symlink(entry.path(), ec).string().rfind("socket:", 0) == 0)
-        sockets.push_back(entry.path().filename().string());
+      if (fs::read_symlink(entry.path(), ec).string().rfind("socket:", 0) != 0) continue;
+      const std::string s = entry.path().filename().string();
+      std::ifstream info(proc + "/fdinfo/" + s);
+      std::string key, flags;
+      while (info >> key >> flags && key != "flags:") {
+      }
+      if (key != "flags:") continue;
+      EXPECT_TRUE(std::stoul(flags, nullptr, 8) & 02000000) << "fd " << s << " flags " << flags;
+      ++checked;
     }
   }
-  // Listening and accepted, and a readiness probe of StartServer that the
-  // server may still hold open.
-  ASSERT_GE(sockets.size(), 2u);
-  for (const std::string& s : sockets) {
-    std::ifstream info(proc + "/fdinfo/" + s);
-    std::string key, flags;
-    while (info >> key >> flags && key != "flags:") {
-    }
-    ASSERT_EQ(key, "flags:");
-    EXPECT_TRUE(std::stoul(flags, nullptr, 8) & 02000000) << "fd " << s << " flags " << flags;
-  }
+  ASSERT_GE(checked, 2u);
   close(fd);
 }
 

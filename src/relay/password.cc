@@ -1,23 +1,54 @@
 #include "relay/password.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace qx {
 
-bool generatePassword(size_t n, std::string* out, std::string* err) {
-  std::string bytes(n, '\0');
+namespace {
+
+/// Fills `buf` from /dev/urandom: the source on kernels that predate
+/// getrandom(2), which came with Linux 3.17 (CentOS 7 runs 3.10). Returns
+/// 0, or the errno of the failure.
+int ReadUrandom(char* buf, size_t n) {
+  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int failure = 0;
+  size_t got = 0;
+  while (got < n && failure == 0) {
+    const ssize_t r = ::read(fd, buf + got, n - got);
+    if (r > 0) got += static_cast<size_t>(r);
+    else if (r == 0) failure = EIO;
+    else if (errno != EINTR) failure = errno;
+  }
+  ::close(fd);
+  return failure;
+}
+
+/// Fills `buf` from the kernel's secure random source. Returns 0, or the
+/// errno of the failure.
+int RandomBytes(char* buf, size_t n) {
   size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::getrandom(bytes.data() + got, n - got, 0);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      *err = std::string("ошибка генерации пароля: ") + std::strerror(errno);
-      return false;
-    }
-    got += static_cast<size_t>(r);
+    const ssize_t r = ::getrandom(buf + got, n - got, 0);
+    if (r >= 0) got += static_cast<size_t>(r);
+    else if (errno == ENOSYS) return ReadUrandom(buf + got, n - got);
+    else if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool generatePassword(size_t n, std::string* out, std::string* err) {
+  std::string bytes(n, '\0');
+  if (const int failure = RandomBytes(bytes.data(), n); failure != 0) {
+    *err = std::string("ошибка генерации пароля: ") + std::strerror(failure);
+    return false;
   }
   *out = Base64Url(bytes).substr(0, n);
   return true;
