@@ -1,7 +1,7 @@
 // Writes a panel-like document for whole-process timing of the
 // re-encoder, e.g. against xmllint --format:
 //
-//   c++ -std=c++20 -O2 -I. bench/make_panel_doc.cc -o /tmp/make_panel_doc
+//   c++ -std=c++20 -O2 -Isrc bench/make_panel_doc.cc -o /tmp/make_panel_doc
 //   /tmp/make_panel_doc 20 /tmp/panel20.xml
 //   hyperfine -N --warmup 2 \
 //     'sh -c "qx-isp-plugin-sandbox < /tmp/panel20.xml > /dev/null"' \
@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench/panel_doc.h"
+#include "xmlpipe/panel_doc.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

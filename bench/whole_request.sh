@@ -44,7 +44,7 @@ hyperfine -N --warmup 20 --runs 300 --export-json "$work/request.json" \
   "bash $work/plugin.sh" "bash $work/floor.sh" >/dev/null 2>&1
 
 # The large document.
-c++ -std=c++20 -O2 -I"$here/.." "$here/make_panel_doc.cc" -o "$work/make_panel_doc"
+c++ -std=c++20 -O2 -I"$here/../src" "$here/make_panel_doc.cc" -o "$work/make_panel_doc"
 "$work/make_panel_doc" 21 "$work/panel21.xml"
 mkdir -p "$work/big/var/log"
 printf 'exec env QX_ROOT=%q ACTION_NAME=webdomain AUTH_LEVEL=30 %q <%q >/dev/null\n' \

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/env_map.h"
-#include "app/host.h"
+#include "base/env_map.h"
+#include "base/host.h"
 #include "forms/preset_edit.h"
 #include "test_host.h"
 

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "app/entry.h"
-#include "app/env_map.h"
+#include "base/env_map.h"
 #include "forms/site_edit.h"
+#include "xmlpipe/tag_space.h"
 #include "test_host.h"
 
 namespace qx::testing {

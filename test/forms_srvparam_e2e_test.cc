@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/env_map.h"
+#include "base/env_map.h"
 #include "forms/server_defaults.h"
 #include "test_host.h"
 

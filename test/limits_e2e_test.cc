@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/env_map.h"
-#include "app/log.h"
-#include "app/options.h"
+#include "base/env_map.h"
+#include "base/log.h"
+#include "base/options.h"
 #include "limits/apply.h"
 #include "limits/qx_info.h"
 #include "test_host.h"

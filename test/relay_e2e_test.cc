@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/entry.h"
 #include "relay/forwarded_request.h"
+#include "xmlpipe/tag_space.h"
 #include "test_host.h"
 
 namespace qx::testing {

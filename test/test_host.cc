@@ -15,10 +15,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/entry.h"
-#include "app/env_map.h"
-#include "app/host.h"
-#include "app/options.h"
+#include "base/env_map.h"
+#include "base/host.h"
+#include "base/options.h"
+#include "forms/error_document.h"
+#include "xmlpipe/tag_space.h"
 
 namespace fs = std::filesystem;
 

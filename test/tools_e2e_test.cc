@@ -7,9 +7,10 @@
 
 #include <functional>
 
-#include "app/env_map.h"
-#include "app/log.h"
+#include "base/env_map.h"
+#include "base/log.h"
 #include "test_host.h"
+#include "forms/error_document.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
 
@@ -110,7 +111,7 @@ TEST_F(ToolsTest, GlobalErrorNotifiesPrintsLogsAndReturnsTheDocument) {
     EnvMap env;
     if (*user) env.Set("AUTH_USER", user);
     ::testing::internal::CaptureStderr();
-    const std::string doc = env.GlobalError("QX user info get error");
+    const std::string doc = GlobalError(env, "QX user info get error");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "QX user info get error\n");
     EXPECT_EQ(doc, ErrorDocument("QX user info get error"));
   }

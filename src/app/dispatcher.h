@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/env_map.h"
+#include "base/env_map.h"
 
 namespace qx {
 
@@ -28,9 +28,5 @@ std::span<const Route> Routes();
 
 /// Serves one request: returns the document to print for `doc`.
 std::string processDataFromXML(const std::string& doc, EnvMap& env);
-
-/// `doc` with the insert text of the request's function placed after every
-/// opening tag whose name begins with `tag`.
-std::string injectsslists(std::string doc, const EnvMap& env, std::string_view tag);
 
 }  // namespace qx

@@ -3,30 +3,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "app/dispatcher.h"
-#include "app/env_map.h"
-#include "app/log.h"
-#include "app/options.h"
+#include "base/env_map.h"
+#include "base/log.h"
+#include "base/options.h"
 #include "forms/preset_addon.h"
-#include "limits/sliders.h"
-#include "relay/relay.h"
-#include "tools/mgrctl.h"
+#include "xmlpipe/tag_space.h"
 
 extern char** environ;
 
 namespace qx {
 
 namespace {
-
-bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 /// Reads all of stdin into `*doc`; false with the error when reading fails.
 bool ReadStdin(std::string* doc, std::string* err) {
@@ -59,11 +55,11 @@ struct Deadline {
 };
 
 /// The normal mode: read the request within 2 seconds, then serve it.
-void mainSTDIN() {
+void mainSTDIN(const Relay& relay) {
   // The reader task outlives a time-out until the process ends, so the
   // shared state is never destroyed.
   static Deadline deadline;
-  std::thread([] {
+  std::thread([relay] {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     std::string doc, err;
@@ -74,7 +70,7 @@ void mainSTDIN() {
       deadline.read = true;
     }
     if (options().sendDataToServer) {
-      if (auto failure = processDataHTTP(doc, env))
+      if (auto failure = relay.forward(doc, env))
         WriteAll(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + *failure + "\n");
     } else {
       processDataSTDIN(doc, env);
@@ -95,30 +91,12 @@ void mainSTDIN() {
 
 }  // namespace
 
-std::string RemoveSpaceBetweenTags(std::string text) {
-  // Compacts in place: `out` never passes `in`.
-  size_t out = 0, in = 0;
-  const size_t size = text.size();
-  while (in < size) {
-    const char* gt = static_cast<const char*>(std::memchr(text.data() + in, '>', size - in));
-    const size_t end = gt == nullptr ? size : static_cast<size_t>(gt - text.data()) + 1;
-    if (out != in) std::memmove(text.data() + out, text.data() + in, end - in);
-    out += end - in;
-    in = end;
-    size_t next = in;
-    while (next < size && IsTagSpace(text[next])) ++next;
-    if (next > in && next < size && text[next] == '<') in = next;
-  }
-  text.resize(out);
-  return text;
-}
-
 void processDataSTDIN(const std::string& doc, const std::vector<std::string>& env) {
   EnvMap map = EnvMap::FromList(env);
   WriteAll(STDOUT_FILENO, RemoveSpaceBetweenTags(processDataFromXML(doc, map)));
 }
 
-int Main(Host h, int argc, char** argv) {
+int Main(Host h, const Relay& relay, int argc, char** argv) {
   SetHost(std::move(h));
   std::string err;
   if (!OpenLog(host().Path(paths::kLog), &err)) {
@@ -137,19 +115,18 @@ int Main(Host h, int argc, char** argv) {
 
   if (opts.initPlugin) {
     SetOptions(opts);
-    SQLFilesExistOrCreate(qxBlocksInit(), true);
-    MgrctlExit();
+    InitPlugin();
     return 0;
   }
-  opts.sendDataToServer = isAnotherInstanceRunning();
+  opts.sendDataToServer = relay.another_instance_running();
   SetOptions(opts);
   if (opts.debug && opts.sendDataToServer) {
     WriteAll(STDOUT_FILENO, "Процесс с параметром -debug уже запущен. Завершаем работу.\n");
     return 1;
   }
-  if (opts.debug) StartDebugServer();
+  if (opts.debug) relay.start_server(processDataFromXML);
 
-  mainSTDIN();
+  mainSTDIN(relay);
   CloseLog();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/entry.h"
+#include "relay/relay.h"
 
 int main(int argc, char** argv) {
   const char* root = std::getenv("QX_ROOT");
@@ -28,5 +29,7 @@ int main(int argc, char** argv) {
     }
     host.debug_port = value;
   }
-  _exit(qx::Main(host, argc, argv));
+  static constexpr qx::Relay kRelay = {qx::isAnotherInstanceRunning, qx::StartDebugServer,
+                                       qx::processDataHTTP};
+  _exit(qx::Main(host, kRelay, argc, argv));
 }

@@ -1,22 +1,12 @@
-#include "app/env_map.h"
+#include "base/env_map.h"
 
-#include <unistd.h>
-
-
-#include "app/log.h"
-#include "app/options.h"
-#include "tools/mgrctl.h"
-#include "xmlpipe/text.h"
+#include "base/text.h"
 
 namespace qx {
 
 namespace {
 
-/// Where the error document sends the operator for help.
-constexpr std::string_view kHelpAddress = "https://qx-isp-plugin.example.org/help";
-
 const std::string kNone;
-
 
 }  // namespace
 
@@ -56,33 +46,5 @@ int EnvMap::checkAuthLevel() const {
 }
 
 std::string EnvMap::ActingUser() const { return Empty("AUTH_USER") ? "root" : Val("AUTH_USER"); }
-
-std::string EnvMap::GlobalError(std::string_view text) const {
-  SendErrorMsg(ActingUser(), std::string(text));
-  const std::string line = std::string(text) + "\n";
-  WriteAll(STDERR_FILENO, line);
-  if (options().debug) WriteAll(STDOUT_FILENO, line);
-  LogError("GLOBAL ERROR:", {Str("msg", text)});
-  return ErrorDocument(text);
-}
-
-std::string ErrorDocument(std::string_view text) {
-  std::string doc =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<doc>\n"
-      "  <error type=\"xml\" object=\"qxplugin\" report=\"yes\" lang=\"ru\" help=\"";
-  doc += kHelpAddress;
-  doc +=
-      "\">\n"
-      "    <param name=\"object\" type=\"msg\" msg=\"Ошибка исполнения программы\">qxplugin</param>\n"
-      "    <param name=\"value\">qxplugin</param>\n"
-      "    <msg>";
-  doc += text;
-  doc +=
-      "</msg>\n"
-      "  </error>\n"
-      "</doc>";
-  return doc;
-}
 
 }  // namespace qx

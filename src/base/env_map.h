@@ -33,13 +33,6 @@ struct EnvMap {
   /// The caller's access class from AUTH_LEVEL; lower means more rights,
   /// 100 for anything unreadable.
   int checkAuthLevel() const;
-
-  /// Reports a failed request to the panel user, stderr, stdout (debug
-  /// mode) and the log, and returns the error document for `text`.
-  std::string GlobalError(std::string_view text) const;
 };
-
-/// The error document for `text`, placed unescaped in its msg element.
-std::string ErrorDocument(std::string_view text);
 
 }  // namespace qx

@@ -1,4 +1,4 @@
-#include "app/env_map.h"
+#include "base/env_map.h"
 
 #include <gtest/gtest.h>
 
@@ -43,20 +43,6 @@ TEST(EnvMap, CheckAuthLevel) {
     if (c.level != nullptr) env.Set("AUTH_LEVEL", c.level);
     EXPECT_EQ(env.checkAuthLevel(), c.want) << (c.level ? c.level : "(absent)");
   }
-}
-
-TEST(ErrorDocument, IsByteExactWithTheTextUnescaped) {
-  EXPECT_EQ(ErrorDocument("a < b & c"),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<doc>\n"
-            "  <error type=\"xml\" object=\"qxplugin\" report=\"yes\" lang=\"ru\" "
-            "help=\"https://qx-isp-plugin.example.org/help\">\n"
-            "    <param name=\"object\" type=\"msg\" msg=\"Ошибка исполнения программы\">"
-            "qxplugin</param>\n"
-            "    <param name=\"value\">qxplugin</param>\n"
-            "    <msg>a < b & c</msg>\n"
-            "  </error>\n"
-            "</doc>");
 }
 
 }  // namespace

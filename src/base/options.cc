@@ -1,10 +1,10 @@
-#include "app/options.h"
+#include "base/options.h"
 
 #include <unistd.h>
 
 #include <string_view>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "app/runner.h"
+#include "base/runner.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "xmlpipe/text.h"
+#include "base/text.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "app/runner.h"
+#include "base/runner.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/log.h"
+#include "base/log.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "xmlpipe/text.h"
+#include "base/text.h"
 
 #include <charconv>
 

@@ -1,8 +1,8 @@
 #include "forms/form_stream.h"
 
+#include "base/text.h"
 #include "xmlpipe/decoder.h"
 #include "xmlpipe/detector.h"
-#include "xmlpipe/text.h"
 
 namespace qx {
 

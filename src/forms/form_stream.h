@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/env_map.h"
+#include "base/env_map.h"
 #include "limits/sliders.h"
 #include "xmlpipe/encoder.h"
 #include "xmlpipe/token.h"

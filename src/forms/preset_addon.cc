@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
+#include "base/host.h"
+#include "tools/mgrctl.h"
 
 namespace qx {
 
@@ -58,6 +59,11 @@ bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool c
     if (Missing(path) && (!create || !MakeFile(path))) return false;
   }
   return true;
+}
+
+void InitPlugin() {
+  SQLFilesExistOrCreate(qxBlocksInit(), true);
+  MgrctlExit();
 }
 
 }  // namespace qx

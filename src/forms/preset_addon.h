@@ -16,4 +16,8 @@ namespace qx {
 /// is there is never opened. True when every file is there at the end.
 bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool create);
 
+/// The -init mode: creates the missing addon files of every limit and
+/// restarts the panel so that it reads the plugin description.
+void InitPlugin();
+
 }  // namespace qx

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/host.h"
+#include "base/host.h"
 
 namespace qx {
 namespace {

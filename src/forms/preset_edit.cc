@@ -7,7 +7,9 @@
 #include <span>
 #include <string_view>
 
-#include "app/options.h"
+#include "base/options.h"
+#include "base/text.h"
+#include "forms/error_document.h"
 #include "forms/form_stream.h"
 #include "forms/preset_addon.h"
 #include "limits/apply.h"
@@ -15,7 +17,6 @@
 #include "limits/qx_info.h"
 #include "limits/sliders.h"
 #include "tools/mgrctl.h"
-#include "xmlpipe/text.h"
 
 namespace qx {
 
@@ -88,7 +89,7 @@ std::string showpresetedit(const std::string& doc, EnvMap& env) {
   // and goes by the name it is saved under.
   const std::string preset = env.Val("PARAM_elid");
   const std::optional<UserQXInfo> info = GetUserQXInfo(preset);
-  if (!info) return env.GlobalError("QX user info get error");
+  if (!info) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
   const PresetRequest req = {.submitted = env.Is("PARAM_sok", "ok"),
                              .get = env.Is("REQUEST_METHOD", "GET"),
@@ -99,7 +100,7 @@ std::string showpresetedit(const std::string& doc, EnvMap& env) {
                          slider.Name};
   }
   if (req.get && !SQLFilesExistOrCreate(sliders, false)) {
-    return env.GlobalError("Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init");
+    return GlobalError(env, "Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init");
   }
 
   FormInserts form;
@@ -114,7 +115,7 @@ std::string showpresetedit(const std::string& doc, EnvMap& env) {
   form.page = [&](MyEncoder& enc) { return QxLimitsPage(enc, sliders); };
   std::string out;
   std::string_view error;
-  if (!StreamForm(doc, form, &out, &error)) return env.GlobalError(error);
+  if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
   if (req.submitted && env.Is("PARAM_apply", "on")) {
     ApplyToUsers(env, req.new_preset ? env.Val("PARAM_name") : preset);
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/env_map.h"
+#include "base/env_map.h"
 
 namespace qx {
 

@@ -6,8 +6,9 @@
 #include <optional>
 #include <span>
 
-#include "app/options.h"
-#include "app/runner.h"
+#include "base/options.h"
+#include "base/runner.h"
+#include "forms/error_document.h"
 #include "forms/form_stream.h"
 #include "limits/apply.h"
 #include "limits/limits_page.h"
@@ -53,7 +54,7 @@ std::string srvparam(const std::string& doc, EnvMap& env) {
   // The empty name asks for the defaults only; its isolation status is the
   // host's default mode.
   const std::optional<UserQXInfo> info = GetUserQXInfo("");
-  if (!info) return env.GlobalError("QX user info get error");
+  if (!info) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
   const bool submitted = env.Is("PARAM_sok", "ok");
   const bool get = env.Is("REQUEST_METHOD", "GET");
@@ -70,7 +71,7 @@ std::string srvparam(const std::string& doc, EnvMap& env) {
   form.page = [&](MyEncoder& enc) { return !get || QxLimitsPage(enc, sliders); };
   std::string out;
   std::string_view error;
-  if (!StreamForm(doc, form, &out, &error)) return env.GlobalError(error);
+  if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
   if (submitted) SaveDefaults(env, *info);
   return out;
 }

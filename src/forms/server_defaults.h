@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/env_map.h"
+#include "base/env_map.h"
 #include "limits/sliders.h"
 
 namespace qx {

@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include "app/options.h"
-#include "app/runner.h"
+#include "base/options.h"
+#include "base/runner.h"
+#include "forms/error_document.h"
 #include "limits/qx_info.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
@@ -22,13 +23,13 @@ std::string showsiteedit(const std::string& doc, EnvMap& env) {
     owner = env.Val("PARAM_site_owner");
   } else {
     const std::optional<std::string> listed = finduSiteUser(env);
-    if (!listed) return env.GlobalError("site name empty");
+    if (!listed) return GlobalError(env, "site name empty");
     owner = *listed;
   }
-  if (owner.empty()) return env.GlobalError("site owner not found");
+  if (owner.empty()) return GlobalError(env, "site owner not found");
 
   const std::optional<UserQXInfo> info = GetUserQXInfo(owner);
-  if (!info) return env.GlobalError("QX user info get error");
+  if (!info) return GlobalError(env, "QX user info get error");
   if (info->zbrStatusUser) {
     const RunResult run = ZbrctlRemount(owner);
     DebugPrintLines(OutputLines(run));

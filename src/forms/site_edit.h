@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/env_map.h"
+#include "base/env_map.h"
 
 namespace qx {
 

@@ -3,13 +3,14 @@
 #include <optional>
 #include <span>
 
+#include "base/text.h"
+#include "forms/error_document.h"
 #include "forms/form_stream.h"
 #include "limits/apply.h"
 #include "limits/limits_page.h"
 #include "limits/qx_info.h"
 #include "limits/sliders.h"
 #include "tools/mgrctl.h"
-#include "xmlpipe/text.h"
 
 namespace qx {
 
@@ -82,7 +83,7 @@ void ApplySaved(EnvMap& env, const UserRequest& req, const UserQXInfo& info) {
 
 std::string showuseredit(const std::string& doc, EnvMap& env) {
   const std::optional<UserQXInfo> info = GetUserQXInfo(env.Val("PARAM_elid"));
-  if (!info) return env.GlobalError("QX user info get error");
+  if (!info) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
   const UserRequest req = {.submitted = env.Is("PARAM_sok", "ok"),
                            .get = env.Is("REQUEST_METHOD", "GET"),
@@ -97,7 +98,7 @@ std::string showuseredit(const std::string& doc, EnvMap& env) {
   form.page = [&](MyEncoder& enc) { return QxLimitsPage(enc, sliders); };
   std::string out;
   std::string_view error;
-  if (!StreamForm(doc, form, &out, &error)) return env.GlobalError(error);
+  if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
   if (req.submitted) ApplySaved(env, req, *info);
   return out;
 }

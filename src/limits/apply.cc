@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/host.h"
-#include "app/log.h"
-#include "app/options.h"
-#include "app/runner.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "base/options.h"
+#include "base/runner.h"
 #include "limits/sliders.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"

@@ -6,7 +6,7 @@
 // panel user; the request's document is not changed by it.
 #pragma once
 
-#include "app/env_map.h"
+#include "base/env_map.h"
 
 namespace qx {
 

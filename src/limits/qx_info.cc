@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "app/host.h"
+#include "base/host.h"
 #include "tools/qx_tools.h"
 
 namespace qx {

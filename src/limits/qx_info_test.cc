@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/host.h"
+#include "base/host.h"
 
 namespace qx {
 namespace {

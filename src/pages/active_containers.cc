@@ -1,8 +1,8 @@
 #include "pages/active_containers.h"
 
-#include "app/dispatcher.h"
+#include "base/text.h"
+#include "pages/list_inserts.h"
 #include "tools/qx_tools.h"
-#include "xmlpipe/text.h"
 
 namespace qx {
 

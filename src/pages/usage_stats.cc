@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
 #include "xmlpipe/pretty.h"
-#include "xmlpipe/text.h"
 
 namespace qx {
 

@@ -4,7 +4,7 @@
 
 #include <simdjson.h>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace qx {
 

@@ -15,16 +15,15 @@
 
 #include <httplib.h>
 
-#include "app/dispatcher.h"
-#include "app/entry.h"
-#include "app/env_map.h"
-#include "app/host.h"
-#include "app/log.h"
-#include "app/options.h"
+#include "base/env_map.h"
+#include "base/host.h"
+#include "base/log.h"
+#include "base/options.h"
 #include "relay/forwarded_request.h"
 #include "relay/own_file.h"
 #include "relay/password.h"
 #include "relay/printout.h"
+#include "xmlpipe/tag_space.h"
 
 // httplib takes connections with accept(2), which makes descriptors without
 // close-on-exec. The server runs tools while other connections are open,
@@ -57,6 +56,9 @@ constexpr time_t kNoLimit = 7 * 24 * 3600;
 /// The server's password; empty when none could be made. Set before the
 /// server starts and only read afterwards.
 std::string Pwd;
+
+/// What serves each forwarded request. Set before the server starts.
+DocumentProcessor Process;
 
 std::mutex stdout_mu;
 
@@ -121,7 +123,7 @@ void catHandler(const std::string* body, httplib::Response& res) {
 
   if (options().printVar) PrintOut(VarPrintout(req.env));
   EnvMap env = EnvMap::FromList(req.env);
-  const std::string doc = processDataFromXML(req.message, env);
+  const std::string doc = Process(req.message, env);
   if (options().printXml) PrintOut("Processed data: " + doc + "\n");
   if (options().printReq) PrintOut(ReqPrintout(env));
   res.set_content(RemoveSpaceBetweenTags(doc), "text/plain");
@@ -150,14 +152,15 @@ void writePWD() {
   Pwd = pwd;
 }
 
-void StartDebugServer() {
+void StartDebugServer(DocumentProcessor process) {
   writePID();
   writePWD();
   PrintOut("Режим отладки включен\n");
-  mainHTTP();
+  mainHTTP(process);
 }
 
-void mainHTTP() {
+void mainHTTP(DocumentProcessor process) {
+  Process = process;
   RelayServer server;
   CatchSigpipe();
   server.set_socket_options(ListenSocketOptions);

@@ -1,8 +1,9 @@
 // The debug relay for the executable the panel starts. The relay's HTTP
-// side links cpp-httplib and, through it, OpenSSL, whose loading would add
-// about ten milliseconds to every panel request; so the relay lives in a
-// sibling executable (this executable's path followed by "-relay") that
-// is started only when a debug server is asked for or already runs.
+// side (cpp-httplib, sockets, the C library's address conversion and with
+// it the name service) stays out of that executable, which every panel
+// request starts: the relay lives in a sibling executable (this
+// executable's path followed by "-relay") that is started only when a
+// debug server is asked for or already runs.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,8 +13,8 @@
 #include <climits>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/options.h"
+#include "base/log.h"
+#include "base/options.h"
 #include "relay/relay.h"
 
 extern char** environ;
@@ -39,7 +40,7 @@ std::string Flag(const char* name, bool value) {
 
 }  // namespace
 
-void StartDebugServer() {
+void StartDebugServer(DocumentProcessor) {
   std::string err;
   std::string relay = RelayPath(&err);
   if (!relay.empty()) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/env_map.h"
+#include "base/env_map.h"
 
 namespace qx {
 

@@ -5,9 +5,9 @@
 
 #include <climits>
 
-#include "app/host.h"
+#include "base/host.h"
+#include "base/text.h"
 #include "relay/own_file.h"
-#include "xmlpipe/text.h"
 
 namespace qx {
 

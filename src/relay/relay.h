@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/env_map.h"
+
 namespace qx {
+
+/// Serves one request: the panel's document and the request environment
+/// in, the processed document out. The program hands the server its own.
+using DocumentProcessor = std::string (*)(const std::string& doc, EnvMap& env);
 
 /// True when the debug server named in the PID file is running. A PID
 /// file naming no live process is removed.
@@ -22,13 +28,13 @@ void writePID();
 /// request; when the file cannot be written the process ends with status 1.
 void writePWD();
 
-/// Starts the debug server: PID file, password file, then serving; does
-/// not come back.
-[[noreturn]] void StartDebugServer();
+/// Starts the debug server: PID file, password file, then serving each
+/// forwarded request with `process`; does not come back.
+[[noreturn]] void StartDebugServer(DocumentProcessor process);
 
 /// Serves forwarded requests on the loopback address at the host's debug
-/// port, each in a task of its own; does not come back.
-[[noreturn]] void mainHTTP();
+/// port, each in a task of its own, with `process`; does not come back.
+[[noreturn]] void mainHTTP(DocumentProcessor process);
 
 /// Forwards `doc` and `env` to the debug server and prints its answer and
 /// a newline; returns the error, if any, with nothing printed.

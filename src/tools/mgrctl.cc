@@ -1,8 +1,8 @@
 #include "tools/mgrctl.h"
 
-#include "app/host.h"
-#include "app/runner.h"
-#include "xmlpipe/text.h"
+#include "base/host.h"
+#include "base/runner.h"
+#include "base/text.h"
 
 namespace qx {
 

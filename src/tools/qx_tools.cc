@@ -1,6 +1,6 @@
 #include "tools/qx_tools.h"
 
-#include "app/host.h"
+#include "base/host.h"
 
 namespace qx {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/runner.h"
+#include "base/runner.h"
 
 namespace qx {
 

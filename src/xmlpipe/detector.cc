@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "xmlpipe/text.h"
+#include "base/text.h"
 
 namespace qx {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "xmlpipe/text.h"
+#include "base/text.h"
 #include "xmlpipe/xml_char.h"
 
 namespace qx {

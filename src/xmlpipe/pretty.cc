@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "xmlpipe/decoder.h"
 #include "xmlpipe/encoder.h"
-#include "xmlpipe/text.h"
 
 namespace qx {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/env_map.h"
+#include "base/env_map.h"
 
 namespace qx {
 

@@ -2,8 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../../bench/panel_doc.h"
 #include "xmlpipe/decoder.h"
+#include "xmlpipe/panel_doc.h"
 #include "xmlpipe/pretty.h"
 
 namespace qx {

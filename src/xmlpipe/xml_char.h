@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "xmlpipe/text.h"
+#include "base/text.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "app/entry.h"
+#include "xmlpipe/tag_space.h"
 
 #include <gtest/gtest.h>
 
