@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/env_map.h"
+#include "base/env_map.h"
 #include "xmlpipe/decoder.h"
 #include "xmlpipe/pretty.h"
-#include "xmlpipe/text.h"
+#include "base/text.h"
 
 namespace {
 
