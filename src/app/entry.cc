@@ -13,6 +13,7 @@
 
 #include "app/dispatcher.h"
 #include "base/env_map.h"
+#include "base/file_io.h"
 #include "base/log.h"
 #include "base/options.h"
 #include "forms/preset_addon.h"

@@ -1,8 +1,9 @@
 #include "base/host.h"
 
-#include <cstring>
-#include <fstream>
+#include <string_view>
 #include <vector>
+
+#include "base/file_io.h"
 
 namespace qx {
 
@@ -13,20 +14,19 @@ Host g_host;
 /// Looks `user` up in a passwd(5) file: the sixth field is the home.
 bool LookupInFile(const std::string& file, const std::string& user, std::string* home,
                   std::string* err) {
-  std::ifstream in(file);
-  if (!in) {
-    *err = "open " + file + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  if (!ReadFile(file, &text, err)) return false;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     std::vector<std::string_view> fields;
-    std::string_view rest = line;
     for (;;) {
-      const size_t colon = rest.find(':');
-      fields.push_back(rest.substr(0, colon));
+      const size_t colon = line.find(':');
+      fields.push_back(line.substr(0, colon));
       if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
+      line.remove_prefix(colon + 1);
     }
     if (fields.size() >= 7 && fields[0] == user) {
       *home = std::string(fields[5]);

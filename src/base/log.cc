@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_io.h"
 #include "base/text.h"
 
 namespace qx {
@@ -31,21 +32,10 @@ void Write(std::string_view level, std::string_view msg, std::initializer_list<L
 
 }  // namespace
 
-void WriteAll(int fd, std::string_view s) {
-  while (!s.empty()) {
-    const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 bool OpenLog(const std::string& path, std::string* err) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    *err = "open " + path + ": " + std::strerror(errno);
+    *err = SysError("open " + path);
     return false;
   }
   g_log_fd.store(fd);

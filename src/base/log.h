@@ -41,10 +41,6 @@ void AppendJsonEscaped(std::string* out, std::string_view s);
 std::string FormatLogLine(std::string_view level, const timespec& when, std::string_view msg,
                           std::initializer_list<LogField> fields);
 
-/// Writes all of `s` to `fd`, retrying short and interrupted writes;
-/// errors are dropped.
-void WriteAll(int fd, std::string_view s);
-
 /// Writes "YYYY/MM/DD HH:MM:SS message\n" to stderr in one write.
 void PlainLog(std::string_view message);
 

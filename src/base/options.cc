@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "base/file_io.h"
 #include "base/log.h"
 
 namespace qx {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "base/file_io.h"
 #include "base/log.h"
 #include "base/options.h"
 #include "tools/mgrctl.h"

@@ -16,6 +16,7 @@
 #include <httplib.h>
 
 #include "base/env_map.h"
+#include "base/file_io.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "base/options.h"

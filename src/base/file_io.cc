@@ -1,0 +1,62 @@
+#include "base/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace qx {
+
+std::string SysError(std::string_view what, int err) {
+  std::string text(what);
+  text += ": ";
+  text += std::strerror(err);
+  return text;
+}
+
+bool WriteFull(int fd, std::string_view s, std::string* err) {
+  while (!s.empty()) {
+    const ssize_t n = ::write(fd, s.data(), s.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *err = SysError("write");
+      return false;
+    }
+    s.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void WriteAll(int fd, std::string_view s) {
+  std::string ignored;
+  WriteFull(fd, s, &ignored);
+}
+
+bool ReadToEnd(int fd, std::string_view name, std::string* out, std::string* err) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out->append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      return true;
+    } else if (errno != EINTR) {
+      *err = SysError("read " + std::string(name));
+      return false;
+    }
+  }
+}
+
+bool ReadFile(const std::string& path, std::string* out, std::string* err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *err = SysError("open " + path);
+    return false;
+  }
+  out->clear();
+  const bool ok = ReadToEnd(fd, path, out, err);
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace qx

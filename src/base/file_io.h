@@ -1,0 +1,33 @@
+// Descriptor and file I/O for every subsystem: whole writes, reads to the
+// end, files opened close-on-exec, and the texts of failed system calls.
+#pragma once
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+/// The text of a failed system call: `what`, ": " and the description of
+/// `err` (errno by default), as in "open /etc/passwd: No such file or
+/// directory".
+std::string SysError(std::string_view what, int err = errno);
+
+/// Writes all of `s` to `fd`, retrying short and interrupted writes. False
+/// with the error in `*err` when a write fails (a closed pipe included).
+bool WriteFull(int fd, std::string_view s, std::string* err);
+
+/// WriteFull for the program's own output and diagnostics, whose failures
+/// have nowhere to be reported.
+void WriteAll(int fd, std::string_view s);
+
+/// Appends what `fd` yields up to its end to `*out`, retrying interrupted
+/// reads. False with the error in `*err` when a read fails; `name` names
+/// the descriptor in the error.
+bool ReadToEnd(int fd, std::string_view name, std::string* out, std::string* err);
+
+/// Reads the whole file `path` into `*out` (replacing what it held). The
+/// file is opened close-on-exec: no program started meanwhile inherits it.
+bool ReadFile(const std::string& path, std::string* out, std::string* err);
+
+}  // namespace qx
