@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -195,8 +194,9 @@ void mainHTTP(DocumentProcessor process) {
   errno = 0;
   std::string failure;
   if (!server.bind_to_port(kLoopback, port, kNumericOnly)) {
-    failure = "listen tcp " + std::string(kLoopback) + ":" + std::to_string(port) + ": " +
-              (errno != 0 ? std::strerror(errno) : "cannot listen");
+    const int e = errno;
+    const std::string what = "listen tcp " + std::string(kLoopback) + ":" + std::to_string(port);
+    failure = e != 0 ? SysError(what, e) : what + ": cannot listen";
   } else {
     server.LengthenQueue();
     server.listen_after_bind();

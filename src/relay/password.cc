@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "base/file_io.h"
 
 namespace qx {
 
@@ -47,7 +48,7 @@ int RandomBytes(char* buf, size_t n) {
 bool generatePassword(size_t n, std::string* out, std::string* err) {
   std::string bytes(n, '\0');
   if (const int failure = RandomBytes(bytes.data(), n); failure != 0) {
-    *err = std::string("ошибка генерации пароля: ") + std::strerror(failure);
+    *err = SysError("ошибка генерации пароля", failure);
     return false;
   }
   *out = Base64Url(bytes).substr(0, n);
