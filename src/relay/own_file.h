@@ -1,23 +1,46 @@
 // The relay's files in /tmp (the PID file and the password file): a file
 // there counts only when it is a regular file of the user the process runs
-// as, and a symbolic link is never followed, so that no other user can
-// plant a file or a link for the debug server to read or write through.
+// as with no other name, and a symbolic link is never followed, so that no
+// other user can plant a file or a link for the debug server to read or
+// write through.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
 
 namespace qx {
 
-/// Reads the whole file at `path` into `*content`. Fails, with the reason
-/// in `*err`, when it cannot be opened or read, is a symbolic link, is not
-/// a regular file or is owned by another user.
-bool ReadOwnFile(const std::string& path, std::string* content, std::string* err);
+/// Which file a name led to: a file put in the place of another under the
+/// same name has a different one.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+/// Reads the whole file at `path` into `*content`, and its identity into
+/// `*id` when given. Fails, with the reason in `*err`, when it cannot be
+/// opened or read, is a symbolic link, is not a regular file, is owned by
+/// another user or has more than one hard link.
+bool ReadOwnFile(const std::string& path, std::string* content, std::string* err,
+                 FileId* id = nullptr);
 
 /// Replaces the content of the file at `path` with `content`, creating the
 /// file with mode 0600 when it is absent; an existing file keeps its mode.
 /// Fails, with the reason in `*err` and the file untouched, when the path
-/// is a symbolic link, not a regular file or a file of another user.
+/// is a symbolic link, not a regular file, a file of another user or a file
+/// with more than one hard link.
 bool WriteOwnFile(const std::string& path, std::string_view content, std::string* err);
+
+/// Puts a new file of mode 0600 holding `content` in the place of the file
+/// at `path`, by renaming, so that a reader of the old file can tell that
+/// it was replaced. Fails as WriteOwnFile does, with the file untouched.
+bool ReplaceOwnFile(const std::string& path, std::string_view content, std::string* err);
+
+/// Removes the file at `path` if it still is the file `id` holding
+/// `content`, as ReadOwnFile found it: a file written there since stays.
+void RemoveOwnFileIfUnchanged(const std::string& path, const FileId& id,
+                              std::string_view content);
 
 }  // namespace qx

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -94,6 +95,72 @@ TEST_F(OwnFileTest, RefusesLinksOtherUsersFilesAndOtherKinds) {
     if (fs::is_regular_file(fs::symlink_status(path_))) {
       EXPECT_EQ(Get(path_), "old");
     }
+    fs::remove(path_);
+  }
+}
+
+TEST_F(OwnFileTest, RefusesAFileWithAnotherName) {
+  // A hard link beside the file: writing through it would change the file
+  // the other name stands for.
+  const std::string other = dir_ + "/other";
+  Put(other, "old");
+  ASSERT_EQ(link(other.c_str(), path_.c_str()), 0);
+  const std::string refused = path_ + ": the file has more than one hard link";
+  std::string content, err;
+  EXPECT_FALSE(ReadOwnFile(path_, &content, &err));
+  EXPECT_EQ(err, refused);
+  for (auto write : {WriteOwnFile, ReplaceOwnFile}) {
+    err.clear();
+    EXPECT_FALSE(write(path_, "new", &err));
+    EXPECT_EQ(err, refused);
+    EXPECT_EQ(Get(other), "old");
+    EXPECT_EQ(Get(path_), "old");
+  }
+}
+
+TEST_F(OwnFileTest, ReplacingPutsANewFileInPlace) {
+  std::string err;
+  ASSERT_TRUE(ReplaceOwnFile(path_, "1", &err)) << err;
+  EXPECT_EQ(Get(path_), "1");
+  EXPECT_EQ(Mode(path_), 0600u);
+  std::string content;
+  FileId first, second;
+  ASSERT_TRUE(ReadOwnFile(path_, &content, &err, &first)) << err;
+  ASSERT_TRUE(ReplaceOwnFile(path_, "2", &err)) << err;
+  ASSERT_TRUE(ReadOwnFile(path_, &content, &err, &second)) << err;
+  EXPECT_EQ(content, "2");
+  EXPECT_NE(first.ino, second.ino);
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(OwnFileTest, RemovesOnlyTheFileAsItWasRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    bool removed;
+  } cases[] = {
+      {"unchanged", [](const std::string&) {}, true},
+      {"rewritten in place", [](const std::string& path) {
+         std::string err;
+         ASSERT_TRUE(WriteOwnFile(path, "2", &err)) << err;
+       }, false},
+      // The same content in a new file, as a new server with the old id
+      // would write it.
+      {"replaced", [](const std::string& path) {
+         std::string err;
+         ASSERT_TRUE(ReplaceOwnFile(path, "1", &err)) << err;
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content, err;
+    FileId id;
+    ASSERT_TRUE(ReplaceOwnFile(path_, "1", &err)) << err;
+    ASSERT_TRUE(ReadOwnFile(path_, &content, &err, &id)) << err;
+    c.change(path_);
+    RemoveOwnFileIfUnchanged(path_, id, content);
+    EXPECT_EQ(fs::exists(path_), !c.removed);
     fs::remove(path_);
   }
 }
