@@ -2,13 +2,16 @@
 // instances that forward their requests to it, or requests sent to it
 // over plain HTTP.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -139,8 +142,8 @@ int Listen(int port) {
   return fd;
 }
 
-/// Stands in for the debug server: answers one connection on `port` with
-/// a canned reply and keeps the request it got.
+/// Listens on `port` and answers one connection with a canned reply,
+/// keeping the request it got.
 class OneShotServer {
  public:
   OneShotServer(int port, std::string reply) : fd_(Listen(port)) {
@@ -148,6 +151,7 @@ class OneShotServer {
     thread_ = std::thread([this, reply = std::move(reply)] {
       const int conn = accept(fd_, nullptr, nullptr);
       if (conn < 0) return;
+      connected_ = true;
       const timeval limit = {30, 0};
       setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
       char buf[65536];
@@ -179,10 +183,56 @@ class OneShotServer {
     return received_;
   }
 
+  /// True once a connection has been taken.
+  bool Connected() const { return connected_; }
+
+  /// The listening socket.
+  int fd() const { return fd_; }
+
  private:
   int fd_;
+  std::atomic<bool> connected_ = false;
   std::string received_;
   std::thread thread_;
+};
+
+/// Our debug server for a host of its own, on `port`; `held`, a listening
+/// socket, when given, is among its descriptors, as if it were the one
+/// that listens there.
+class OtherServer {
+ public:
+  explicit OtherServer(int port, int held = -1) {
+    const std::string relay = std::string(QX_SANDBOX_BIN) + "-relay";
+    std::vector<std::string> strings = {"QX_ROOT=" + host_.root(), "TZ=UTC",
+                                        "QX_DEBUG_PORT=" + std::to_string(port), relay, "-debug"};
+    char* envp[] = {strings[0].data(), strings[1].data(), strings[2].data(), nullptr};
+    char* argv[] = {strings[3].data(), strings[4].data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (held >= 0) posix_spawn_file_actions_adddup2(&fa, held, 3);
+    const int rc = posix_spawn(&pid, relay.c_str(), &fa, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) throw std::runtime_error("cannot start " + relay);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int fd;
+    while ((fd = Connect(port)) < 0) {
+      if (std::chrono::steady_clock::now() > give_up) throw std::runtime_error("no server");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    close(fd);
+  }
+  ~OtherServer() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+
+  pid_t pid = -1;
+
+ private:
+  TestHost host_;
 };
 
 class RelayTest : public ::testing::Test {
@@ -288,7 +338,6 @@ TEST_F(RelayTest, ForwardingFailuresGoToStderrAndNothingToStdout) {
 }
 
 TEST_F(RelayTest, ForwarderSendsTheRequestAndReadsTheReply) {
-  host_.WriteFile("/tmp/myprogram.pid", std::to_string(getpid()));
   host_.WriteFile("/tmp/myprogram.Pwd", "pw\"1");
   const std::string doc = "<doc>\n  <msg>Привет, \"мир\"</msg>\n</doc>\n";
   const std::string sent =
@@ -312,6 +361,9 @@ TEST_F(RelayTest, ForwarderSendsTheRequestAndReadsTheReply) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     OneShotServer server(port_, c.reply);
+    // To the forwarder, our debug server listening on the port.
+    const OtherServer ours(FreePort(), server.fd());
+    host_.WriteFile("/tmp/myprogram.pid", std::to_string(ours.pid));
     const Outcome o =
         host_.Run(WithPort({.env = {{"ACTION_NAME", "user.edit"}}, .stdin_doc = doc}));
     EXPECT_EQ(o.status, 0);
@@ -557,6 +609,7 @@ TEST_F(RelayTest, PidFileThatNamesNoServer) {
   } cases[] = {
       {"dead process", std::to_string(DeadPid()), false, false, false},
       {"zero", "0", false, false, false},
+      {"live process of another program", live, false, false, false},
       {"number and newline", live + "\n"},
       {"not a number", "abc"},
       {"symbolic link", live, true},
@@ -577,20 +630,30 @@ TEST_F(RelayTest, PidFileThatNamesNoServer) {
     fs::remove(pid_file);
     fs::remove(target);
   }
+}
 
-  // A live process that is not a debug server: the request is forwarded
-  // to nobody.
-  host_.WriteFile("/tmp/myprogram.pid", live);
+TEST_F(RelayTest, ListenerOnThePortThatIsNotOurServerGetsNothing) {
+  const std::string served = host_.Run({.stdin_doc = "<doc/>"}).out;
   host_.WriteFile("/tmp/myprogram.Pwd", "AAAAAAAAAAAAAAAA");
-  const Outcome o = host_.Run(WithPort({.stdin_doc = "<doc/>"}));
-  EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err.rfind("Ошибка при отправке данных на сервер: ошибка отправки данных на сервер: "
-                        "Post \"http://127.0.0.1:" +
-                            std::to_string(port_) + "/\": ",
-                        0),
-            0u)
-      << o.err;
-  EXPECT_EQ(o.status, 0);
+  const OtherServer elsewhere(FreePort());
+  struct Case {
+    const char* name;
+    pid_t pid;  // named in the PID file
+  } cases[] = {
+      {"the listener, another program", getpid()},
+      {"our debug server, listening on another port", elsewhere.pid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OneShotServer listener(port_, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n<doc/>");
+    host_.WriteFile("/tmp/myprogram.pid", std::to_string(c.pid));
+    const Outcome o = host_.Run(WithPort({.stdin_doc = "<doc/>"}));
+    EXPECT_EQ(o.out, served);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_FALSE(listener.Connected());
+    EXPECT_FALSE(fs::exists(host_.Path("/tmp/myprogram.pid")));
+  }
 }
 
 TEST_F(RelayTest, SocketsAreCloseOnExec) {

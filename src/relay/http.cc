@@ -133,7 +133,9 @@ void catHandler(const std::string* body, httplib::Response& res) {
 
 void writePID() {
   std::string err;
-  if (!WriteOwnFile(host().Path(paths::kPidFile), std::to_string(::getpid()), &err)) {
+  // A new file rather than new content: a forwarder that has just found
+  // the old file stale can tell that this one is not it.
+  if (!ReplaceOwnFile(host().Path(paths::kPidFile), std::to_string(::getpid()), &err)) {
     PrintOut("Ошибка записи PID: " + err + "\n");
     ::_exit(1);
   }

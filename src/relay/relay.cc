@@ -1,12 +1,10 @@
 #include "relay/relay.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <climits>
 
 #include "base/host.h"
 #include "base/text.h"
+#include "relay/instance.h"
 #include "relay/own_file.h"
 
 namespace qx {
@@ -14,13 +12,17 @@ namespace qx {
 bool isAnotherInstanceRunning() {
   const std::string path = host().Path(paths::kPidFile);
   std::string text, err;
-  if (!ReadOwnFile(path, &text, &err)) return false;
+  FileId id;
+  if (!ReadOwnFile(path, &text, &err, &id)) return false;
   int64_t pid;
   if (!ParseInt64(text, &pid)) return false;
-  // Only a positive id names one process; kill(2) reads the others as
-  // process groups.
-  if (pid > 0 && pid <= INT_MAX && ::kill(static_cast<pid_t>(pid), 0) == 0) return true;
-  ::unlink(path.c_str());
+  // Only a positive id names one process. A file that names anything but
+  // our debug server is left over from one that has ended; it goes, unless
+  // a server starting meanwhile has put its own in its place.
+  if (pid > 0 && pid <= INT_MAX &&
+      IsOurServer(static_cast<pid_t>(pid), RelayExecutable(&err), host().debug_port))
+    return true;
+  RemoveOwnFileIfUnchanged(path, id, text);
   return false;
 }
 

@@ -15,12 +15,13 @@ namespace qx {
 /// in, the processed document out. The program hands the server its own.
 using DocumentProcessor = std::string (*)(const std::string& doc, EnvMap& env);
 
-/// True when the debug server named in the PID file is running. A PID
-/// file naming no live process is removed.
+/// True when the process named in the PID file is our debug server: it
+/// runs our relay executable as our user and listens on the debug port. A
+/// PID file naming anything else is removed.
 bool isAnotherInstanceRunning();
 
-/// Writes this process's id to the PID file; ends the process with status
-/// 1 when it cannot.
+/// Puts a new PID file holding this process's id in place of any old one;
+/// ends the process with status 1 when it cannot.
 void writePID();
 
 /// Makes the server's password and writes it to the password file. When
