@@ -346,6 +346,30 @@ TEST_F(PresetEditTest, SaveWithApplyRunsTheLimitsForEveryUserOfThePreset) {
   EXPECT_EQ(host_.LogLines().size(), 1u);  // no tool failed
 }
 
+TEST_F(PresetEditTest, OneNoticeNamesEveryUserWhoseRunsFailed) {
+  host_.Answer("qxctl", {"delete-user"}, "", 1);
+  host_.Answer("qxctl", {"set-user"}, "", 1);
+  const Outcome o = Run({{"REQUEST_METHOD", "POST"},
+                         {"PARAM_elid", "basic"},
+                         {"PARAM_sok", "ok"},
+                         {"PARAM_apply", "on"},
+                         {"PARAM_qxfs", "off"},
+                         {"PARAM_qxcputype", "Default"},
+                         {"PARAM_qxmemtype", "Unlimited"}},
+                        "<doc></doc>");
+  EXPECT_EQ(o.status, 0);
+  Calls want = kBasicQueries;
+  want.push_back(kUserList);
+  for (const char* user : {"web1", "web2", "web3", "web4", "web5"}) want.push_back(UserEdit(user));
+  for (const std::string user : {"web1", "web3"}) {
+    want.push_back({"zbrctl", "--disable", user});
+    want.push_back({"qxctl", "delete-user", "--username=" + user});
+    want.push_back({"qxctl", "set-user", "--username=" + user, "", "--pmem=unlimited", "", "", ""});
+  }
+  want.push_back(Notice("root", "Не удалось применить лимиты QX для web1, web3"));
+  EXPECT_EQ(host_.Calls(), want);
+}
+
 TEST_F(PresetEditTest, NothingIsAppliedWithoutSaveAndApply) {
   struct Case {
     const char* what;

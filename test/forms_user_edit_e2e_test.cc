@@ -287,6 +287,56 @@ TEST_F(UserEditTest, SaveAppliesOnceTheDocumentIsDone) {
   }
 }
 
+TEST_F(UserEditTest, FailedRunsAreNotifiedOnceAfterTheWorkAndFailedRemovalsNever) {
+  host_.Answer("qxctl", {"delete-user"}, "", 1);
+  const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_qxfs", "on"},
+                       {"PARAM_qxcputype", "Default"}, {"PARAM_qxmemtype", "Default"},
+                       {"PARAM_qxswaptype", "Default"}, {"PARAM_qxproctype", "Custom"},
+                       {"PARAM_qxproc", "100"}};
+  const std::vector<std::string> mixture = {"qxctl", "set-user", "--username=new1", "", "", "",
+                                            "--nproc=100", ""};
+  struct Case {
+    const char* what;
+    Params params;
+    Calls calls;  // after the queries
+    bool reported;
+  } cases[] = {
+      {"a new user with default types: its reset fails",
+       {{"PARAM_name", "new1"}},
+       {{"zbrctl", "--enable", "new1"}, {"qxctl", "delete-user", "--username=new1"}, mixture},
+       false},
+      {"all four default: both removals fail",
+       {{"PARAM_elid", "web1"}, {"PARAM_backup2", "on"}},
+       {{"qxctl", "delete-user", "--username=web1"},
+        {"qxctl", "delete-user", "--username=web1", "", "", "", "", ""}},
+       false},
+      {"a failed switch is told once, after the limits",
+       {{"PARAM_name", "new1"}, {"PARAM_elid", ""}},
+       {{"zbrctl", "--enable", "new1"},
+        {"qxctl", "delete-user", "--username=new1"},
+        mixture,
+        Notice("root", "Не удалось применить лимиты QX для new1")},
+       true},
+  };
+  const std::string form = Fixture("user_edit_form.xml");
+  for (const Case& c : cases) {
+    if (c.reported) host_.Answer("zbrctl", {"--enable", "new1"}, "", 1);
+    std::filesystem::remove(host_.Path("/var/log/qxplugin.log"));
+    Params params = save;
+    params.insert(params.end(), c.params.begin(), c.params.end());
+    const Outcome o = Run(params, form);
+    EXPECT_EQ(o.out.find("<error"), std::string::npos) << c.what;
+    Calls want = c.params[0].first == "PARAM_name" ? kNewUserQueries : kWeb1Queries;
+    want.insert(want.end(), c.calls.begin(), c.calls.end());
+    EXPECT_EQ(host_.Calls(), want) << c.what;
+    int errors = 0;
+    for (const std::string& line : host_.LogLines()) {
+      errors += line.find(R"("level":"ERROR")") != std::string::npos;
+    }
+    EXPECT_EQ(errors, c.reported ? 1 : 0) << c.what;
+  }
+}
+
 TEST_F(UserEditTest, ErrorDocumentsApplyNothing) {
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_elid", "web1"},
                        {"PARAM_qxfs", "off"}, {"PARAM_qxcputype", "Custom"},

@@ -1,6 +1,7 @@
 // The limits block against fake tools: what GetUserQXInfo asks the tools
 // and makes of their answers, and the exact runs of ChangeLimits and
-// ChangeZembra, with their log entries and the notice of a failed run.
+// ChangeZembra, with their log entries, the failures they report and the
+// notice of them.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -308,7 +309,7 @@ TEST_F(LimitsTest, ChangeZembraPrintsTheEnableOutputInDebugMode) {
   }
 }
 
-TEST_F(LimitsTest, FailedRunsAreLoggedAndNotifiedOncePerRequest) {
+TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsOnlyLogged) {
   host_.AddUser("web1", host_.root());
   host_.AddUser("web2", host_.root());
   host_.Answer("qxctl", {"delete-user"}, "", 1);
@@ -316,49 +317,67 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndNotifiedOncePerRequest) {
   host_.Answer("zbrctl", {"--enable", "web1"}, "", 3);
 
   // One request applies to two users (as the preset form does): the
-  // isolation switch, the reset and the write of web1 fail, and the write
-  // of web2 is killed.
+  // isolation switch and the reset of web1 fail, the reset of web2 fails
+  // and its write is killed. The failed resets are not reported.
   EnvMap env = Env({{"AUTH_USER", "admin"}, {"PARAM_qxfs", "on"}, {"PARAM_qxcputype", "Default"},
                     {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxmem", "512"}});
+  std::vector<std::pair<bool, bool>> reported;
   for (const char* user : {"web1", "web2"}) {
     env.Set("PARAM_elid", user);
-    ChangeZembra(env);
-    ChangeLimits(env);
+    const bool zembra = ChangeZembra(env);
+    reported.emplace_back(zembra, ChangeLimits(env));
   }
+  EXPECT_EQ(reported, (std::vector<std::pair<bool, bool>>{{false, true}, {true, false}}));
+  NotifyApplyFailed(env, {"web1", "web2"});
   EXPECT_EQ(TakeCalls(),
             (Calls{{"zbrctl", "--enable", "web1"},
-                   Notice("admin", "Не удалось применить лимиты QX для web1"),
                    {"qxctl", "delete-user", "--username=web1"},
                    Qxctl({"set-user", "--username=web1", "", "--pmem=512M", "", "", ""}),
                    {"zbrctl", "--enable", "web2"},
                    {"qxctl", "delete-user", "--username=web2"},
-                   Qxctl({"set-user", "--username=web2", "", "--pmem=512M", "", "", ""})}));
-  const std::string entry = R"({"level":"ERROR","time":"T","msg":"limits tool failed",)";
+                   Qxctl({"set-user", "--username=web2", "", "--pmem=512M", "", "", ""}),
+                   Notice("admin", "Не удалось применить лимиты QX для web1, web2")}));
+  const std::string error = R"({"level":"ERROR","time":"T","msg":"limits tool failed",)";
+  const std::string info = R"({"level":"INFO","time":"T","msg":"limits tool failed",)";
   EXPECT_EQ(
       Log(),
       (Lines{
-          entry + R"("program":"/usr/sbin/zbrctl","args":"--enable web1","status":"exit status 3"})",
-          entry + R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web1",)"
-                  R"("status":"exit status 1"})",
-          entry + R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web2",)"
-                  R"("status":"exit status 1"})",
-          entry + R"("program":"/usr/sbin/qxctl","args":"set-user --username=web2  --pmem=512M   ",)"
+          error + R"("program":"/usr/sbin/zbrctl","args":"--enable web1","status":"exit status 3"})",
+          info + R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web1",)"
+                 R"("status":"exit status 1"})",
+          info + R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web2",)"
+                 R"("status":"exit status 1"})",
+          error + R"("program":"/usr/sbin/qxctl","args":"set-user --username=web2  --pmem=512M   ",)"
                   R"("status":"signal: Killed"})"}));
+
+  // The removal that all four "Default" write is not reported either.
+  EnvMap all_default = Env({{"PARAM_elid", "web1"}});
+  for (const char* type : {"PARAM_qxcputype", "PARAM_qxmemtype", "PARAM_qxswaptype",
+                           "PARAM_qxproctype"})
+    all_default.Set(type, "Default");
+  EXPECT_TRUE(ChangeLimits(all_default));
+  EXPECT_EQ(TakeCalls(), (Calls{kDeleteWeb1, Qxctl({"delete-user", "--username=web1", "", "", "",
+                                                    "", ""})}));
 }
 
 TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) {
   host_.Answer("qxctl", {}, "", 2);
   EnvMap env = Env({{"PARAM_elid", "default"}});
-  ChangeLimits(env);
+  EXPECT_FALSE(ChangeLimits(env));
+  NotifyApplyFailed(env, {"default"});
   EXPECT_EQ(TakeCalls(),
             (Calls{Qxctl({"set", "--qxid=0", "", "", "", "", ""}),
                    Notice("root", "Не удалось применить лимиты QX для default")}));
 
+  // Nothing failed: nobody is told.
+  NotifyApplyFailed(env, {});
+  EXPECT_EQ(TakeCalls(), Calls{});
+
   // A user name the tools layer refuses starts nothing, and that fails too.
   host_.AddUser("-x", host_.root());
   EnvMap refused = Env({{"AUTH_USER", "admin"}, {"PARAM_elid", "-x"}});
-  ChangeZembra(refused);
-  EXPECT_EQ(TakeCalls(), (Calls{Notice("admin", "Не удалось применить лимиты QX для -x")}));
+  EXPECT_FALSE(ChangeZembra(refused));
+  EXPECT_EQ(TakeCalls(), Calls{});
   EXPECT_EQ(Log().back(), R"({"level":"ERROR","time":"T","msg":"limits tool failed",)"
                           R"("program":"/usr/sbin/zbrctl","args":"--enable -x",)"
                           R"("status":"not started: refused argument -x"})");

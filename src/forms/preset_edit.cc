@@ -65,7 +65,8 @@ void WriteValues(MyEncoder& enc, const EnvMap& env, const PresetRequest& req,
 
 /// Applies the saved limits and isolation switch to every user of the
 /// preset `preset`: the panel's users are listed, each user's preset is
-/// read, then each user of `preset` gets ChangeZembra and ChangeLimits.
+/// read, then each user of `preset` gets ChangeZembra and ChangeLimits;
+/// the users for whom a run failed are named in one notification at the end.
 /// An empty `preset` names no preset, so nobody is applied to. Taken by
 /// value: applying writes into `env`.
 void ApplyToUsers(EnvMap& env, std::string preset) {
@@ -74,12 +75,14 @@ void ApplyToUsers(EnvMap& env, std::string preset) {
   for (const std::string& user : ListedUserNames(MgrctlUsers())) {
     if (UserPreset(MgrctlUserEdit(user)) == preset) members.push_back(user);
   }
+  std::vector<std::string> failed;
   for (const std::string& user : members) {
     env.Set("PARAM_elid", user);
-    ChangeZembra(env);
-    ChangeLimits(env);
+    const bool switched = ChangeZembra(env);
+    if (!ChangeLimits(env) || !switched) failed.push_back(user);
     DebugPrint(user);
   }
+  NotifyApplyFailed(env, failed);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <optional>
 #include <span>
 
@@ -11,6 +10,7 @@
 #include "forms/error_document.h"
 #include "forms/form_stream.h"
 #include "limits/apply.h"
+#include "limits/limit_table.h"
 #include "limits/limits_page.h"
 #include "limits/qx_info.h"
 #include "tools/qx_tools.h"
@@ -26,14 +26,14 @@ void WriteValues(MyEncoder& enc, const EnvMap& env, bool get, const UserQXInfo& 
                  std::span<QxBlockSliderElement> sliders) {
   if (!get) TakeSubmittedValues(env, sliders);
   QxBlockValues(enc, info, true);
-  const int64_t defaults[] = {info.qxCpuDefault, info.qxMemDefault, info.qxSwapDefault,
-                              info.qxProcDefault};
-  for (size_t i = 0; i < sliders.size(); ++i) {
-    enc.StartWithBody(sliders[i].Name + "type", DefaultLimitType(defaults[i], sliders[i].Optional));
+  for (const Limit& limit : kLimits) {
+    enc.StartWithBody(std::string(limit.name) + "type",
+                      DefaultLimitType(info.*limit.default_value, limit.optional));
   }
   enc.StartWithBody("qxfs", info.zbrStatusUser ? "on" : "off");
-  for (const QxBlockSliderElement& s : sliders) {
-    enc.SliderValue(s.Name, s.Min, s.Max, s.Step, ShownDefaultValue(s));
+  for (size_t i = 0; i < sliders.size(); ++i) {
+    const QxBlockSliderElement& s = sliders[i];
+    enc.SliderValue(s.Name, s.Min, s.Max, s.Step, ShownDefaultValue(kLimits[i], s.Value));
   }
 }
 
@@ -45,7 +45,7 @@ void SaveDefaults(EnvMap& env, const UserQXInfo& info) {
     DebugPrintLines(OutputLines(ZbrctlToggleMode()));
   }
   env.Set("PARAM_elid", "default");
-  ChangeLimits(env);
+  if (!ChangeLimits(env)) NotifyApplyFailed(env, {"default"});
 }
 
 }  // namespace
@@ -82,10 +82,8 @@ std::string_view DefaultLimitType(int64_t d, bool can_be_off) {
   return "Custom";
 }
 
-int64_t ShownDefaultValue(const QxBlockSliderElement& slider) {
-  if (slider.Value >= 10) return slider.Value;
-  if (slider.Name == "qxproc" && slider.Value >= 1) return slider.Value;
-  return 10;
+int64_t ShownDefaultValue(const Limit& limit, int64_t value) {
+  return value >= limit.lowest_default ? value : 10;
 }
 
 }  // namespace qx

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/env_map.h"
-#include "limits/sliders.h"
+#include "limits/limit_table.h"
 
 namespace qx {
 
@@ -23,8 +23,9 @@ std::string srvparam(const std::string& doc, EnvMap& env);
 /// offers no "Default".
 std::string_view DefaultLimitType(int64_t d, bool can_be_off);
 
-/// The value the form shows for `slider`: its Value from 10 on; below
-/// that 10, except that the process slider shows any Value from 1 on.
-int64_t ShownDefaultValue(const QxBlockSliderElement& slider);
+/// The value the form shows on the slider of `limit` for its `value`: the
+/// value from the limit's lowest_default on (10, or 1 for processes), else
+/// 10.
+int64_t ShownDefaultValue(const Limit& limit, int64_t value);
 
 }  // namespace qx

@@ -30,11 +30,12 @@ TEST(Srvparam, ShownDefaultValue) {
       {"qxproc", 0, 10},   {"qxproc", -1, 10},  {"qxproc", 6400, 6400},
   };
   for (const Case& c : cases) {
-    QxBlockSliderElement slider;
-    slider.Name = c.name;
-    slider.Value = c.value;
-    EXPECT_EQ(ShownDefaultValue(slider), c.shown) << c.name << " " << c.value;
-    EXPECT_EQ(slider.Value, c.value);
+    const Limit* limit = nullptr;
+    for (const Limit& l : kLimits) {
+      if (l.name == c.name) limit = &l;
+    }
+    ASSERT_NE(limit, nullptr) << c.name;
+    EXPECT_EQ(ShownDefaultValue(*limit, c.value), c.shown) << c.name << " " << c.value;
   }
 }
 

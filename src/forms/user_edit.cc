@@ -7,6 +7,7 @@
 #include "forms/error_document.h"
 #include "forms/form_stream.h"
 #include "limits/apply.h"
+#include "limits/limit_table.h"
 #include "limits/limits_page.h"
 #include "limits/qx_info.h"
 #include "limits/sliders.h"
@@ -49,10 +50,9 @@ std::string_view WriteValues(MyEncoder& enc, const EnvMap& env, const UserReques
     if (!error.empty()) return error;
   }
   if (req.get) {
-    const int64_t own[] = {info.qxCpu, info.qxMem, info.qxSwap, info.qxProc};
-    for (size_t i = 0; i < sliders.size(); ++i) {
-      enc.StartWithBody(sliders[i].Name + "type",
-                        UserLimitType(info.userFound, own[i], sliders[i].Optional));
+    for (const Limit& limit : kLimits) {
+      enc.StartWithBody(std::string(limit.name) + "type",
+                        UserLimitType(info.userFound, info.*limit.own, limit.optional));
     }
   }
   QxBlockValues(enc, info, false);
@@ -71,12 +71,14 @@ std::string_view WriteValues(MyEncoder& enc, const EnvMap& env, const UserReques
 void ApplySaved(EnvMap& env, const UserRequest& req, const UserQXInfo& info) {
   if (env.Empty("PARAM_elid")) env.Set("PARAM_elid", env.Val("PARAM_name"));
   if (env.Is("PARAM_backup2", "on")) {
-    for (const QxBlockSliderElement& slider : qxBlocksInit()) {
-      env.Set("PARAM_" + slider.Name + "type", "Default");
+    for (const Limit& limit : kLimits) {
+      env.Set("PARAM_" + std::string(limit.name) + "type", "Default");
     }
   }
-  if (req.new_user || IsolationSwitched(env, info.zbrStatusUser)) ChangeZembra(env);
-  ChangeLimits(env);
+  bool ok = true;
+  if (req.new_user || IsolationSwitched(env, info.zbrStatusUser)) ok = ChangeZembra(env);
+  ok = ChangeLimits(env) && ok;
+  if (!ok) NotifyApplyFailed(env, {env.Val("PARAM_elid")});
 }
 
 }  // namespace
@@ -105,12 +107,11 @@ std::string showuseredit(const std::string& doc, EnvMap& env) {
 
 PresetLimits ReadPresetLimits(const std::vector<std::string>& lines) {
   PresetLimits preset;
-  const auto& sliders = qxBlocksInit();
   for (const std::string& line : lines) {
     KeyValue kv;
     if (!SplitKeyValue(line, &kv)) continue;
-    for (size_t i = 0; i < sliders.size(); ++i) {
-      const std::string& name = sliders[i].Name;
+    for (size_t i = 0; i < kLimits.size(); ++i) {
+      const std::string_view name = kLimits[i].name;
       if (kv.key == name) {
         int64_t value;
         if (!ParseInt64(kv.value, &value)) break;

@@ -1,8 +1,9 @@
 #include "limits/limits_page.h"
 
-#include <array>
 #include <string>
 #include <vector>
+
+#include "limits/limit_table.h"
 
 namespace qx {
 
@@ -15,25 +16,6 @@ using Config = QxBlockSliderElementConfig;
 constexpr FieldFlags kExpert = kFieldExpert;
 constexpr FieldFlags kExpertText = kFieldExpert | kFieldNoName;
 constexpr FieldFlags kExpertWarning = kFieldExpert | kFieldNoName | kTextWarning;
-
-/// What the values and captions say about each limit, in slider order.
-struct LimitTexts {
-  std::string_view caption;            ///< caption and hint of the type selector
-  std::string_view unlimited;          ///< text of N_unlimited
-  std::string_view default_prefix;     ///< text of N_default before the default
-  std::string_view off;                ///< text of N_off; only swap offers "Off"
-  int64_t UserQXInfo::*default_value;  ///< the default shown in N_default
-};
-constexpr std::array<LimitTexts, 4> kLimitTexts = {{
-    {"CPU", "Потребление CPU не лимитировано", "Лимит CPU по умолчанию: ", "",
-     &UserQXInfo::qxCpuDefault},
-    {"MEM", "Потребление памяти не лимитировано", "Лимит памяти по умолчанию: ", "",
-     &UserQXInfo::qxMemDefault},
-    {"SWAP", "Потребление SWAP не лимитировано", "Лимит SWAP по умолчанию: ",
-     "Использование SWAP отключено", &UserQXInfo::qxSwapDefault},
-    {"PROC", "Количество процессов не лимитировано", "Лимит процессов по умолчанию: ", "",
-     &UserQXInfo::qxProcDefault},
-}};
 
 /// True when a slider that is `optional` or not offers the type `c`.
 bool Offers(bool optional, const Config& c) { return optional || !c.OptionalOnly; }
@@ -66,10 +48,10 @@ bool TypeSelect(MyEncoder& enc, const QxBlockSliderElement& slider, const std::s
 
 /// The text of N_default for the default `d`: 0 is no limit, and for swap
 /// 1 is swap off.
-std::string DefaultText(const LimitTexts& limit, int64_t d) {
+std::string DefaultText(const Limit& limit, int64_t d) {
   std::string text(limit.default_prefix);
   if (d == 0) return text + "не лимитировано";
-  if (d == 1 && !limit.off.empty()) return text + "отключено";
+  if (d == 1 && limit.optional) return text + "отключено";
   return text + std::to_string(d);
 }
 
@@ -132,22 +114,19 @@ bool Slider(MyEncoder& enc, std::string_view name, int64_t min, int64_t max, int
 }
 
 void QxBlockValues(MyEncoder& enc, const UserQXInfo& info, bool srv) {
-  const auto& sliders = qxBlocksInit();
-  for (size_t i = 0; i < sliders.size(); ++i) {
+  for (const Limit& limit : kLimits) {
     std::vector<std::string> types;
     for (const Config& type : QxBlockSliderElementConfigs) {
-      if (!Offers(!kLimitTexts[i].off.empty(), type) || (srv && type.Variant == "Default"))
-        continue;
+      if (!Offers(limit.optional, type) || (srv && type.Variant == "Default")) continue;
       types.emplace_back(type.Variant);
     }
-    enc.SlistValue(sliders[i].Name + "type", types);
+    enc.SlistValue(std::string(limit.name) + "type", types);
   }
-  for (size_t i = 0; i < sliders.size(); ++i) {
-    const LimitTexts& limit = kLimitTexts[i];
-    const std::string& name = sliders[i].Name;
-    enc.StartWithBody(name + "_unlimited", limit.unlimited);
+  for (const Limit& limit : kLimits) {
+    const std::string name(limit.name);
+    enc.StartWithBody(name + "_unlimited", limit.unlimited_text);
     enc.StartWithBody(name + "_default", DefaultText(limit, info.*limit.default_value));
-    if (!limit.off.empty()) enc.StartWithBody(name + "_off", limit.off);
+    if (limit.optional) enc.StartWithBody(name + "_off", limit.off_text);
   }
 }
 
@@ -155,11 +134,10 @@ void QxBlockMsg(MyEncoder& enc, bool srv) {
   enc.Msg("qxfs", "Включить изоляцию Zembra");
   enc.Msg("qxlimits",
           srv ? "Лимиты и изоляция QX (глобальные значения по умолчанию)" : "Лимиты и изоляция QX");
-  const auto& sliders = qxBlocksInit();
-  for (size_t i = 0; i < sliders.size(); ++i) {
-    const std::string field = sliders[i].Name + "type";
-    enc.Msg(field, kLimitTexts[i].caption);
-    enc.Msg("hint_" + field, kLimitTexts[i].caption);
+  for (const Limit& limit : kLimits) {
+    const std::string field = std::string(limit.name) + "type";
+    enc.Msg(field, limit.caption);
+    enc.Msg("hint_" + field, limit.caption);
   }
 }
 

@@ -1,0 +1,49 @@
+// The four limits (CPU, memory, swap, processes), one row each: how the
+// form names them, how qxctl is told them, what the limits page says of
+// them, where a record keeps them and how their sliders are scaled.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "limits/qx_info.h"
+
+namespace qx {
+
+/// One limit, as every part of the program describes it.
+struct Limit {
+  /// Form field name, and the stem of its companion fields ("qxcpu").
+  std::string_view name;
+  /// The limit can be switched off (swap): its slider offers the type
+  /// "Off", stored as the value 1.
+  bool optional;
+  /// The qxctl option, up to and including "=".
+  std::string_view option;
+  /// What follows a custom value in the qxctl argument.
+  std::string_view unit;
+  /// Caption and hint of the type selector.
+  std::string_view caption;
+  /// Text of the field N_unlimited.
+  std::string_view unlimited_text;
+  /// Text of the field N_default before the default.
+  std::string_view default_prefix;
+  /// Text of the field N_off; empty where the limit is not optional.
+  std::string_view off_text;
+  /// The record's own value.
+  int64_t UserQXInfo::*own;
+  /// The value of the defaults.
+  int64_t UserQXInfo::*default_value;
+  /// The lowest default that a slider starts at or shows as it is.
+  int64_t lowest_default;
+  /// The slider's highest value on the host `sys`.
+  int64_t (*max)(const SystemInfo& sys);
+  /// Where the slider starts on the host `sys` when neither the record nor
+  /// the defaults give a usable value.
+  int64_t (*fallback)(const SystemInfo& sys);
+};
+
+/// The limits in the order of the page, the form and the qxctl arguments.
+extern const std::array<Limit, 4> kLimits;
+
+}  // namespace qx
