@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/file_io.h"
 #include "base/host.h"
 #include "tools/qx_tools.h"
 
@@ -50,12 +52,26 @@ bool MeminfoKb(std::string_view line, std::string_view key, int64_t* kb) {
   return unit == "kB";
 }
 
+/// The lines of the host file `fixed`; none when it cannot be read.
+std::vector<std::string_view> FileLines(std::string_view fixed, std::string* content) {
+  std::string err;
+  if (!ReadFile(host().Path(fixed), content, &err)) content->clear();
+  std::vector<std::string_view> lines;
+  std::string_view rest = *content;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    lines.push_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
 /// Total memory and swap in kB from the host's meminfo.
 bool ReadMeminfo(int64_t* mem_kb, int64_t* swap_kb) {
-  std::ifstream in(host().Path(paths::kMeminfo));
+  std::string content;
   bool mem = false, swap = false;
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const std::string_view line : FileLines(paths::kMeminfo, &content)) {
     mem = mem || MeminfoKb(line, "MemTotal:", mem_kb);
     swap = swap || MeminfoKb(line, "SwapTotal:", swap_kb);
   }
@@ -65,12 +81,10 @@ bool ReadMeminfo(int64_t* mem_kb, int64_t* swap_kb) {
 /// The number of "processor" lines in the host's cpuinfo; 0 when it cannot
 /// be read.
 int64_t CountProcessors() {
-  std::ifstream in(host().Path(paths::kCpuinfo));
   constexpr std::string_view kKey = "processor";
+  std::string content;
   int64_t count = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string_view l = line;
+  for (const std::string_view l : FileLines(paths::kCpuinfo, &content)) {
     if (l.substr(0, kKey.size()) == kKey && l.size() > kKey.size() &&
         (l[kKey.size()] == ' ' || l[kKey.size()] == '\t' || l[kKey.size()] == ':'))
       ++count;
