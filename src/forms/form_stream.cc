@@ -87,6 +87,12 @@ bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
   return false;
 }
 
+FormRequest ReadFormRequest(const EnvMap& env) {
+  return {.submitted = env.Is("PARAM_sok", "ok"),
+          .get = env.Is("REQUEST_METHOD", "GET"),
+          .created = env.Empty("PARAM_elid")};
+}
+
 void TakeSubmittedValues(const EnvMap& env, std::span<QxBlockSliderElement> sliders) {
   for (QxBlockSliderElement& slider : sliders) {
     int64_t value;

@@ -44,6 +44,16 @@ struct FormInserts {
 bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
                 std::string_view* error);
 
+/// The flags of a form request, taken before the handler changes the map.
+struct FormRequest {
+  bool submitted;  ///< PARAM_sok is "ok"
+  bool get;        ///< REQUEST_METHOD is "GET"
+  bool created;    ///< no PARAM_elid: the user or preset is being created
+};
+
+/// The flags of the request in `env`.
+FormRequest ReadFormRequest(const EnvMap& env);
+
 /// Sets the Value of each of `sliders` whose submitted value ("PARAM_" +
 /// Name) is a decimal integer; the others keep theirs.
 void TakeSubmittedValues(const EnvMap& env, std::span<QxBlockSliderElement> sliders);

@@ -22,13 +22,6 @@ namespace qx {
 
 namespace {
 
-/// The request flags, taken before the handler changes the map.
-struct PresetRequest {
-  bool submitted;   ///< PARAM_sok is "ok"
-  bool get;         ///< REQUEST_METHOD is "GET"
-  bool new_preset;  ///< no PARAM_elid: the preset is being created
-};
-
 /// Takes the panel's own element of a slider (such as <qxcpu>50</qxcpu>)
 /// out of the stream, and its number, when it is one, as the slider's
 /// value. True when the token belongs to such an element.
@@ -48,11 +41,11 @@ bool TakeStoredValue(const Token& t, std::span<QxBlockSliderElement> sliders) {
 /// The values block at the end of the document: the slider values as
 /// submitted, the selection lists and texts, for a new preset on GET the
 /// types "Default" and the isolation switch, the sliders.
-void WriteValues(MyEncoder& enc, const EnvMap& env, const PresetRequest& req,
+void WriteValues(MyEncoder& enc, const EnvMap& env, const FormRequest& req,
                  const UserQXInfo& info, std::span<QxBlockSliderElement> sliders) {
   TakeSubmittedValues(env, sliders);
   QxBlockValues(enc, info, false);
-  if (req.get && req.new_preset) {
+  if (req.get && req.created) {
     for (const QxBlockSliderElement& slider : sliders) {
       enc.StartWithBody(slider.Name + "type", "Default");
     }
@@ -94,9 +87,7 @@ std::string showpresetedit(const std::string& doc, EnvMap& env) {
   const std::optional<UserQXInfo> info = GetUserQXInfo(preset);
   if (!info) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
-  const PresetRequest req = {.submitted = env.Is("PARAM_sok", "ok"),
-                             .get = env.Is("REQUEST_METHOD", "GET"),
-                             .new_preset = env.Empty("PARAM_elid")};
+  const FormRequest req = ReadFormRequest(env);
   std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, *info);
   for (QxBlockSliderElement& slider : sliders) {
     slider.Detector = SP{{.EmptyNode = slider.Name.empty(), .EmptyName = true, .EmptyValue = true},
@@ -120,7 +111,7 @@ std::string showpresetedit(const std::string& doc, EnvMap& env) {
   std::string_view error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
   if (req.submitted && env.Is("PARAM_apply", "on")) {
-    ApplyToUsers(env, req.new_preset ? env.Val("PARAM_name") : preset);
+    ApplyToUsers(env, req.created ? env.Val("PARAM_name") : preset);
   }
   return out;
 }

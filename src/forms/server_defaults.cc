@@ -56,23 +56,22 @@ std::string srvparam(const std::string& doc, EnvMap& env) {
   const std::optional<UserQXInfo> info = GetUserQXInfo("");
   if (!info) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
-  const bool submitted = env.Is("PARAM_sok", "ok");
-  const bool get = env.Is("REQUEST_METHOD", "GET");
+  const FormRequest req = ReadFormRequest(env);
   std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, *info);
 
   FormInserts form;
   form.anchor_page = "logs";
   form.values = [&](MyEncoder& enc) {
-    WriteValues(enc, env, get, *info, sliders);
+    WriteValues(enc, env, req.get, *info, sliders);
     return std::string_view();
   };
   form.captions = [](MyEncoder& enc) { QxBlockMsg(enc, true); };
   // The limits page goes into the form on GET only.
-  form.page = [&](MyEncoder& enc) { return !get || QxLimitsPage(enc, sliders); };
+  form.page = [&](MyEncoder& enc) { return !req.get || QxLimitsPage(enc, sliders); };
   std::string out;
   std::string_view error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
-  if (submitted) SaveDefaults(env, *info);
+  if (req.submitted) SaveDefaults(env, *info);
   return out;
 }
 

@@ -17,13 +17,6 @@ namespace qx {
 
 namespace {
 
-/// The request flags, taken before the handler changes the map.
-struct UserRequest {
-  bool submitted;  ///< PARAM_sok is "ok"
-  bool get;        ///< REQUEST_METHOD is "GET"
-  bool new_user;   ///< no PARAM_elid: the user is being created
-};
-
 /// Writes, as the types and slider values of the form, the limits stored
 /// with the preset that the operator picked (PARAM_preset). Returns the
 /// error text when the preset is not named or not whole.
@@ -42,7 +35,7 @@ std::string_view WritePresetLimits(MyEncoder& enc, const EnvMap& env,
 /// The values block at the end of the document: the slider values as
 /// submitted or from a picked preset, the user's current types on GET,
 /// the selection lists and texts, the isolation switch, the sliders.
-std::string_view WriteValues(MyEncoder& enc, const EnvMap& env, const UserRequest& req,
+std::string_view WriteValues(MyEncoder& enc, const EnvMap& env, const FormRequest& req,
                              const UserQXInfo& info, std::span<QxBlockSliderElement> sliders) {
   TakeSubmittedValues(env, sliders);
   if (env.Is("PARAM_sv_field", "preset") && !env.Is("PARAM_preset", "#custom")) {
@@ -56,7 +49,7 @@ std::string_view WriteValues(MyEncoder& enc, const EnvMap& env, const UserReques
     }
   }
   QxBlockValues(enc, info, false);
-  const bool recorded_switch = (req.get && req.new_user) || env.Empty("PARAM_qxfs");
+  const bool recorded_switch = (req.get && req.created) || env.Empty("PARAM_qxfs");
   enc.StartWithBody("qxfs", recorded_switch ? (info.zbrStatusUser ? "on" : "off")
                                             : std::string_view(env.Val("PARAM_qxfs")));
   for (const QxBlockSliderElement& s : sliders) {
@@ -68,7 +61,7 @@ std::string_view WriteValues(MyEncoder& enc, const EnvMap& env, const UserReques
 /// Applies a saved form: the isolation switch when the user is new or it
 /// was turned, then the limits, to PARAM_elid (PARAM_name for a new user).
 /// "Reset to defaults" (PARAM_backup2) makes every type "Default".
-void ApplySaved(EnvMap& env, const UserRequest& req, const UserQXInfo& info) {
+void ApplySaved(EnvMap& env, const FormRequest& req, const UserQXInfo& info) {
   if (env.Empty("PARAM_elid")) env.Set("PARAM_elid", env.Val("PARAM_name"));
   if (env.Is("PARAM_backup2", "on")) {
     for (const Limit& limit : kLimits) {
@@ -76,7 +69,7 @@ void ApplySaved(EnvMap& env, const UserRequest& req, const UserQXInfo& info) {
     }
   }
   bool ok = true;
-  if (req.new_user || IsolationSwitched(env, info.zbrStatusUser)) ok = ChangeZembra(env);
+  if (req.created || IsolationSwitched(env, info.zbrStatusUser)) ok = ChangeZembra(env);
   ok = ChangeLimits(env) && ok;
   if (!ok) NotifyApplyFailed(env, {env.Val("PARAM_elid")});
 }
@@ -87,9 +80,7 @@ std::string showuseredit(const std::string& doc, EnvMap& env) {
   const std::optional<UserQXInfo> info = GetUserQXInfo(env.Val("PARAM_elid"));
   if (!info) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
-  const UserRequest req = {.submitted = env.Is("PARAM_sok", "ok"),
-                           .get = env.Is("REQUEST_METHOD", "GET"),
-                           .new_user = env.Empty("PARAM_elid")};
+  const FormRequest req = ReadFormRequest(env);
   std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, *info);
 
   FormInserts form;
