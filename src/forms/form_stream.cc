@@ -6,37 +6,16 @@
 
 namespace qx {
 
-namespace {
-
-/// Finds every element that carries tervalion="yes", whatever its name.
-SP MarkedElements() {
-  SP sp;
-  sp.EmptyNode = true;
-  sp.Name = "tervalion";
-  sp.Value = "yes";
-  return sp;
-}
-
-/// Finds the element `node`, whatever its attributes.
-SP AnyElement(std::string node) {
-  SP sp;
-  sp.EmptyName = sp.EmptyValue = true;
-  sp.Node = std::move(node);
-  return sp;
-}
-
-}  // namespace
-
 bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
                 std::string_view* error) {
   // The page that a previous round of the plugin left in the document, and
   // every element that the plugin wrote (marked tervalion="yes").
-  SP limits_page{{}, "page", "name", "qxlimits"};
-  SP marked = MarkedElements();
+  SP limits_page = ElementWith("page", "name", "qxlimits");
+  SP marked = AnyElementWith("tervalion", "yes");
   // The places of the inserts.
-  SP root = AnyElement("doc");
-  SP messages = AnyElement("messages");
-  SP anchor{{}, "page", "name", std::string(form.anchor_page)};
+  SP root = ElementNamed("doc");
+  SP messages = ElementNamed("messages");
+  SP anchor = ElementWith("page", "name", std::string(form.anchor_page));
   bool values_written = false, captions_written = false, anchor_seen = false;
 
   MyDecoder dec(doc);

@@ -11,11 +11,10 @@ namespace {
 /// asked to, drops the elements named "skip".
 struct Probe {
   FormInserts form;
-  SP skip{{}, "skip", "", ""};
+  SP skip = ElementNamed("skip");
   std::vector<std::string> seen;  // start tags the drop hook was shown
 
   explicit Probe(bool drop_limits_page) {
-    skip.EmptyName = skip.EmptyValue = true;
     form.drop_limits_page = drop_limits_page;
     form.drop = [this](const Token& t) {
       if (t.kind == TokenKind::kStartElement) seen.emplace_back(t.name);

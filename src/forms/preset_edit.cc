@@ -90,8 +90,7 @@ std::string showpresetedit(const std::string& doc, EnvMap& env) {
   const FormRequest req = ReadFormRequest(env);
   std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, *info);
   for (QxBlockSliderElement& slider : sliders) {
-    slider.Detector = SP{{.EmptyNode = slider.Name.empty(), .EmptyName = true, .EmptyValue = true},
-                         slider.Name};
+    slider.Detector = ElementNamed(slider.Name);
   }
   if (req.get && !SQLFilesExistOrCreate(sliders, false)) {
     return GlobalError(env, "Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init");

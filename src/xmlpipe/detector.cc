@@ -1,6 +1,7 @@
 #include "xmlpipe/detector.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "base/text.h"
 
@@ -82,6 +83,26 @@ bool SP::Detect(const Token& t) {
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   return false;
+}
+
+SP ElementWith(std::string node, std::string name, std::string value) {
+  SP sp;
+  sp.Node = std::move(node);
+  sp.Name = std::move(name);
+  sp.Value = std::move(value);
+  return sp;
+}
+
+SP AnyElementWith(std::string name, std::string value) {
+  SP sp = ElementWith("", std::move(name), std::move(value));
+  sp.EmptyNode = true;
+  return sp;
+}
+
+SP ElementNamed(std::string node) {
+  SP sp = ElementWith(std::move(node), "", "");
+  sp.EmptyName = sp.EmptyValue = true;
+  return sp;
 }
 
 }  // namespace qx

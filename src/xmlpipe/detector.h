@@ -38,8 +38,7 @@ struct SPS {
 
 /// A structural position detector: feed it every token of a stream in
 /// order with Detect and read its predicates right after each call. Build
-/// it with Node, Name, Value and the wildcard flags set, e.g.
-/// SP{{}, "page", "name", "qxlimits"}.
+/// it with one of the makers below.
 struct SP : SPS {
   /// Element name to match, or the captured name (EmptyNode).
   std::string Node;
@@ -64,5 +63,16 @@ struct SP : SPS {
   /// a subtree).
   bool IsInitPosition() const { return Position == 1; }
 };
+
+/// Finds the element `node` whose attribute `name` is `value`, such as the
+/// page named "qxlimits".
+SP ElementWith(std::string node, std::string name, std::string value);
+
+/// Finds every element whose attribute `name` is `value`, whatever the
+/// element's name (captured in Node).
+SP AnyElementWith(std::string name, std::string value);
+
+/// Finds the element `node`, whatever its attributes.
+SP ElementNamed(std::string node);
 
 }  // namespace qx

@@ -29,17 +29,9 @@ std::string Trace(SP& sp, std::string_view doc) {
   return out;
 }
 
-SP LimitsPage() { return SP{{}, "page", "name", "qxlimits"}; }
-SP Marked() {
-  SP sp{{}, "", "tervalion", "yes"};
-  sp.EmptyNode = true;
-  return sp;
-}
-SP EndOf(std::string node) {
-  SP sp{{}, std::move(node), "", ""};
-  sp.EmptyName = sp.EmptyValue = true;
-  return sp;
-}
+SP LimitsPage() { return ElementWith("page", "name", "qxlimits"); }
+SP Marked() { return AnyElementWith("tervalion", "yes"); }
+SP EndOf(std::string node) { return ElementNamed(std::move(node)); }
 SP NeverInside() {
   SP sp;
   sp.EmptyNode = sp.EmptyName = true;
@@ -96,7 +88,7 @@ TEST(SPTest, CapturesNodeAndValueWhileInside) {
   }
   EXPECT_EQ(nodes, "[][field][field][field][field][input][input][]");
 
-  SP values{{}, "page", "name", ""};
+  SP values = ElementWith("page", "name", "");
   values.EmptyValue = true;
   MyDecoder pages("<d><page name=\"a\"><page name=\"b\"/></page><page/></d>");
   std::string seen;
