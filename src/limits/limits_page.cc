@@ -107,8 +107,7 @@ bool Text(MyEncoder& enc, std::string_view name, std::string_view img, FieldFlag
 
 bool Slider(MyEncoder& enc, std::string_view name, int64_t min, int64_t max, int64_t step,
             FieldFlags flags) {
-  SSM attrs = {
-      {"min", std::to_string(min)}, {"max", std::to_string(max)}, {"step", std::to_string(step)}};
+  SSM attrs = SliderAttrs(min, max, step);
   if (flags & kFieldSetValues) attrs["setvalues"] = "yes";
   return enc.StartWithEnd("slider", name, attrs);
 }

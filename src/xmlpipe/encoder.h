@@ -117,6 +117,9 @@ class MyEncoder {
   bool indented_in_ = false;
 };
 
+/// The attributes "min", "max" and "step" of a slider element.
+SSM SliderAttrs(int64_t min, int64_t max, int64_t step);
+
 /// A new encoder with an empty buffer.
 inline MyEncoder NewMyEncoder() { return MyEncoder(); }
 

@@ -77,8 +77,11 @@ bool MyEncoder::CheckBox(std::string_view name, FieldFlags flags) {
 
 bool MyEncoder::SliderValue(std::string_view element, int64_t min, int64_t max, int64_t step,
                             int64_t value) {
-  const SSM attrs = {{"min", Decimal(min)}, {"max", Decimal(max)}, {"step", Decimal(step)}};
-  return StartWithBody(element, Decimal(value), attrs);
+  return StartWithBody(element, Decimal(value), SliderAttrs(min, max, step));
+}
+
+SSM SliderAttrs(int64_t min, int64_t max, int64_t step) {
+  return {{"min", Decimal(min)}, {"max", Decimal(max)}, {"step", Decimal(step)}};
 }
 
 bool MyEncoder::SlistValue(std::string_view name, const std::vector<std::string>& items) {
