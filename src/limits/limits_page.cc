@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "limits/limit_table.h"
+#include "xmlpipe/ascii_case.h"
 
 namespace qx {
 
@@ -25,7 +26,7 @@ std::string FieldOf(std::string_view name, const Config& c) {
   std::string field(name);
   if (c.IsSlider) return field;
   field += '_';
-  for (const char ch : c.Variant) field += ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch;
+  for (const char ch : c.Variant) field += AsciiLower(ch);
   return field;
 }
 

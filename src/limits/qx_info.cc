@@ -9,6 +9,7 @@
 #include "base/file_io.h"
 #include "base/host.h"
 #include "tools/qx_tools.h"
+#include "xmlpipe/ascii_case.h"
 
 namespace qx {
 
@@ -16,16 +17,6 @@ namespace {
 
 /// Bytes in one MiB.
 constexpr int64_t kMiB = 1048576;
-
-/// True when `line` in upper case (ASCII letters) is `upper`.
-bool UpperEquals(std::string_view line, std::string_view upper) {
-  if (line.size() != upper.size()) return false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i] >= 'a' && line[i] <= 'z' ? line[i] - 'a' + 'A' : line[i];
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
 
 /// Memory limit in MiB from bytes: -1 stays -1, the rest truncates.
 int64_t MemFromBytes(int64_t bytes) { return bytes == -1 ? -1 : bytes / kMiB; }
@@ -118,13 +109,13 @@ void ReadListing(const QXResponse& listing, UserQXInfo* info) {
 std::optional<UserQXInfo> GetUserQXInfo(const std::string& name) {
   UserQXInfo info;
   info.userName = name;
-  info.zbrStatusSystem = UpperEquals(ZbrctlShowMode().front(), "ENABLED BY DEFAULT");
+  info.zbrStatusSystem = EqualFold(ZbrctlShowMode().front(), "ENABLED BY DEFAULT");
   info.zbrStatusUser = info.zbrStatusSystem;
   if (!name.empty()) {
     const std::string status = ZbrctlShowUserStatus(name).front();
-    if (UpperEquals(status, "ENABLED")) {
+    if (EqualFold(status, "ENABLED")) {
       info.zbrStatusUser = true;
-    } else if (UpperEquals(status, "DISABLED")) {
+    } else if (EqualFold(status, "DISABLED")) {
       info.zbrStatusUser = false;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/text.h"
+#include "xmlpipe/ascii_case.h"
 #include "xmlpipe/xml_char.h"
 
 namespace qx {
@@ -56,14 +57,6 @@ bool AllXmlChars(std::string_view s) {
     }
   }
   return true;
-}
-
-/// True when `a` equals `b` ignoring ASCII letter case.
-bool EqualFold(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 /// Checks the content of an XML declaration (what follows "<?xml" and its
