@@ -67,6 +67,15 @@ std::vector<std::string> Qxctl(std::vector<std::string> args) {
   return args;
 }
 
+/// GetUserQXInfo(name): nothing when it fails, which must give a reason.
+std::optional<UserQXInfo> ReadInfo(const std::string& name) {
+  UserQXInfo info;
+  std::string err;
+  if (GetUserQXInfo(name, &info, &err)) return info;
+  EXPECT_NE(err, "") << name;
+  return std::nullopt;
+}
+
 const std::vector<std::string> kDeleteWeb1 = {"qxctl", "delete-user", "--username=web1"};
 
 TEST_F(LimitsTest, IsolationStatusFromZbrctl) {
@@ -94,7 +103,7 @@ TEST_F(LimitsTest, IsolationStatusFromZbrctl) {
     host.Answer("zbrctl", {"--show-mode"}, c.mode, c.mode_status);
     host.Answer("zbrctl", {"--show-user-status"}, c.user, c.user_status);
     host.Answer("qxctl", {}, "{}");
-    const std::optional<UserQXInfo> info = GetUserQXInfo("web1");
+    const std::optional<UserQXInfo> info = ReadInfo("web1");
     ASSERT_TRUE(info) << c.mode << c.user;
     EXPECT_EQ(info->zbrStatusSystem, c.system) << c.mode << "|" << c.user;
     EXPECT_EQ(info->zbrStatusUser, c.own) << c.mode << "|" << c.user;
@@ -112,7 +121,7 @@ TEST_F(LimitsTest, GetUserQXInfoAsksInOrderAndReadsTheListing) {
 b1"}
 ]}
 )");
-  const std::optional<UserQXInfo> info = GetUserQXInfo("web1");
+  const std::optional<UserQXInfo> info = ReadInfo("web1");
   ASSERT_TRUE(info);
   EXPECT_EQ(info->userName, "web1");
   EXPECT_TRUE(info->userFound);
@@ -128,7 +137,7 @@ b1"}
                                 {"qxctl", "list-user", "--json", "--raw"}}));
 
   // An empty name asks no user status and takes the default mode.
-  const std::optional<UserQXInfo> defaults = GetUserQXInfo("");
+  const std::optional<UserQXInfo> defaults = ReadInfo("");
   ASSERT_TRUE(defaults);
   EXPECT_TRUE(defaults->zbrStatusUser);
   EXPECT_FALSE(defaults->userFound);
@@ -153,18 +162,18 @@ TEST_F(LimitsTest, UnreadableListingGivesNoRecord) {
     TestHost host;
     Use(host);
     host.Answer("qxctl", {}, c.output, c.status);
-    EXPECT_FALSE(GetUserQXInfo("web1")) << c.what;
+    EXPECT_FALSE(ReadInfo("web1")) << c.what;
   }
   // No qxctl at all.
   Use(host_);
   std::filesystem::remove(host_.Path("/usr/sbin/qxctl"));
   setenv("PATH", (host_.root() + "/usr/sbin:/nonexistent").c_str(), 1);
-  EXPECT_FALSE(GetUserQXInfo("web1"));
+  EXPECT_FALSE(ReadInfo("web1"));
 
   // An empty listing is readable: nothing found, every limit 0.
   host_.Answer("qxctl", {}, "{\"data\":[]}");
   std::filesystem::create_symlink(QX_FAKE_TOOL_BIN, host_.Path("/usr/sbin/qxctl"));
-  const std::optional<UserQXInfo> info = GetUserQXInfo("web1");
+  const std::optional<UserQXInfo> info = ReadInfo("web1");
   ASSERT_TRUE(info);
   EXPECT_FALSE(info->userFound);
   EXPECT_EQ(std::tie(info->qxCpu, info->qxMemDefault, info->qxSwapDefault, info->qxProcDefault),

@@ -84,11 +84,12 @@ std::string showpresetedit(const std::string& doc, EnvMap& env) {
   // The preset's name as received; a preset being created has none yet
   // and goes by the name it is saved under.
   const std::string preset = env.Val("PARAM_elid");
-  const std::optional<UserQXInfo> info = GetUserQXInfo(preset);
-  if (!info) return GlobalError(env, "QX user info get error");
+  UserQXInfo info;
+  std::string err;
+  if (!GetUserQXInfo(preset, &info, &err)) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
-  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, *info);
+  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, info);
   for (QxBlockSliderElement& slider : sliders) {
     slider.Detector = ElementNamed(slider.Name);
   }
@@ -101,7 +102,7 @@ std::string showpresetedit(const std::string& doc, EnvMap& env) {
   form.drop = [&](const Token& t) { return TakeStoredValue(t, sliders); };
   form.anchor_page = "access";
   form.values = [&](MyEncoder& enc) {
-    WriteValues(enc, env, req, *info, sliders);
+    WriteValues(enc, env, req, info, sliders);
     return std::string_view();
   };
   form.captions = [](MyEncoder& enc) { QxBlockMsg(enc, false); };

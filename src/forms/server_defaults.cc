@@ -53,16 +53,17 @@ void SaveDefaults(EnvMap& env, const UserQXInfo& info) {
 std::string srvparam(const std::string& doc, EnvMap& env) {
   // The empty name asks for the defaults only; its isolation status is the
   // host's default mode.
-  const std::optional<UserQXInfo> info = GetUserQXInfo("");
-  if (!info) return GlobalError(env, "QX user info get error");
+  UserQXInfo info;
+  std::string err;
+  if (!GetUserQXInfo("", &info, &err)) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
-  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, *info);
+  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, info);
 
   FormInserts form;
   form.anchor_page = "logs";
   form.values = [&](MyEncoder& enc) {
-    WriteValues(enc, env, req.get, *info, sliders);
+    WriteValues(enc, env, req.get, info, sliders);
     return std::string_view();
   };
   form.captions = [](MyEncoder& enc) { QxBlockMsg(enc, true); };
@@ -71,7 +72,7 @@ std::string srvparam(const std::string& doc, EnvMap& env) {
   std::string out;
   std::string_view error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
-  if (req.submitted) SaveDefaults(env, *info);
+  if (req.submitted) SaveDefaults(env, info);
   return out;
 }
 

@@ -28,9 +28,10 @@ std::string showsiteedit(const std::string& doc, EnvMap& env) {
   }
   if (owner.empty()) return GlobalError(env, "site owner not found");
 
-  const std::optional<UserQXInfo> info = GetUserQXInfo(owner);
-  if (!info) return GlobalError(env, "QX user info get error");
-  if (info->zbrStatusUser) {
+  UserQXInfo info;
+  std::string err;
+  if (!GetUserQXInfo(owner, &info, &err)) return GlobalError(env, "QX user info get error");
+  if (info.zbrStatusUser) {
     const RunResult run = ZbrctlRemount(owner);
     DebugPrintLines(OutputLines(run));
   }

@@ -77,22 +77,25 @@ void ApplySaved(EnvMap& env, const FormRequest& req, const UserQXInfo& info) {
 }  // namespace
 
 std::string showuseredit(const std::string& doc, EnvMap& env) {
-  const std::optional<UserQXInfo> info = GetUserQXInfo(env.Val("PARAM_elid"));
-  if (!info) return GlobalError(env, "QX user info get error");
+  UserQXInfo info;
+  std::string err;
+  if (!GetUserQXInfo(env.Val("PARAM_elid"), &info, &err)) {
+    return GlobalError(env, "QX user info get error");
+  }
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
-  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, *info);
+  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, info);
 
   FormInserts form;
   form.drop_limits_page = true;
   form.anchor_page = "access";
-  form.values = [&](MyEncoder& enc) { return WriteValues(enc, env, req, *info, sliders); };
+  form.values = [&](MyEncoder& enc) { return WriteValues(enc, env, req, info, sliders); };
   form.captions = [](MyEncoder& enc) { QxBlockMsg(enc, false); };
   form.page = [&](MyEncoder& enc) { return QxLimitsPage(enc, sliders); };
   std::string out;
   std::string_view error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
-  if (req.submitted) ApplySaved(env, req, *info);
+  if (req.submitted) ApplySaved(env, req, info);
   return out;
 }
 

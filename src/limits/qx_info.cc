@@ -106,26 +106,29 @@ void ReadListing(const QXResponse& listing, UserQXInfo* info) {
   }
 }
 
-std::optional<UserQXInfo> GetUserQXInfo(const std::string& name) {
-  UserQXInfo info;
-  info.userName = name;
-  info.zbrStatusSystem = EqualFold(ZbrctlShowMode().front(), "ENABLED BY DEFAULT");
-  info.zbrStatusUser = info.zbrStatusSystem;
+bool GetUserQXInfo(const std::string& name, UserQXInfo* info, std::string* err) {
+  *info = UserQXInfo();
+  info->userName = name;
+  info->zbrStatusSystem = EqualFold(ZbrctlShowMode().front(), "ENABLED BY DEFAULT");
+  info->zbrStatusUser = info->zbrStatusSystem;
   if (!name.empty()) {
     const std::string status = ZbrctlShowUserStatus(name).front();
     if (EqualFold(status, "ENABLED")) {
-      info.zbrStatusUser = true;
+      info->zbrStatusUser = true;
     } else if (EqualFold(status, "DISABLED")) {
-      info.zbrStatusUser = false;
+      info->zbrStatusUser = false;
     }
   }
 
   std::string json;
   for (const std::string& line : QxctlListUser()) json += line;
   QXResponse listing;
-  if (!DecodeQXResponse(json, &listing)) return std::nullopt;
-  ReadListing(listing, &info);
-  return info;
+  if (!DecodeQXResponse(json, &listing)) {
+    *err = "the qxctl listing cannot be read";
+    return false;
+  }
+  ReadListing(listing, info);
+  return true;
 }
 
 SystemInfo GetSystemInfo() {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "limits/listing.h"
@@ -46,10 +45,10 @@ struct SystemInfo {
 /// fills the record's own values and ends the walk; other rows are skipped.
 void ReadListing(const QXResponse& listing, UserQXInfo* info);
 
-/// The record `name` with its isolation status (from zbrctl) and its limits
-/// and the defaults (from the qxctl listing); nothing when the listing
-/// cannot be read.
-std::optional<UserQXInfo> GetUserQXInfo(const std::string& name);
+/// Reads into `*info` the record `name` with its isolation status (from
+/// zbrctl) and its limits and the defaults (from the qxctl listing). False
+/// with the reason in `*err` when the listing cannot be read.
+bool GetUserQXInfo(const std::string& name, UserQXInfo* info, std::string* err);
 
 /// The host totals, from the host's meminfo and cpuinfo.
 SystemInfo GetSystemInfo();
