@@ -30,9 +30,9 @@ struct Limit {
   std::string_view default_prefix;
   /// Text of the field N_off; empty where the limit is not optional.
   std::string_view off_text;
-  /// The record's own value.
+  /// Where a record keeps its own value of the limit.
   int64_t UserQXInfo::*own;
-  /// The value of the defaults.
+  /// Where a record keeps the value of the defaults.
   int64_t UserQXInfo::*default_value;
   /// The lowest default that a slider starts at or shows as it is.
   int64_t lowest_default;

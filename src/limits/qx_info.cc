@@ -15,7 +15,6 @@ namespace qx {
 
 namespace {
 
-/// Bytes in one MiB.
 constexpr int64_t kMiB = 1048576;
 
 /// Memory limit in MiB from bytes: -1 stays -1, the rest truncates.

@@ -41,7 +41,7 @@ struct QxBlockSliderElement {
   std::string Name;
   int64_t Min = 0;    ///< lowest slider value
   int64_t Max = 0;    ///< highest slider value
-  int64_t Step = 0;   ///< slider step
+  int64_t Step = 0;   ///< distance between two slider positions
   int64_t Value = 0;  ///< the value the slider shows
   /// Finds the slider's own element in a document; empty (matching
   /// nothing) until a form handler configures it.
