@@ -1,6 +1,7 @@
 // The plugin as the panel starts it: options, run modes, the time limit,
 // the log, the answer on stdout.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,33 @@ TEST(Entry, UnopenableLogEndsWithStatus1) {
   // "YYYY/MM/DD HH:MM:SS " before the message.
   EXPECT_EQ(o.err[4], '/');
   EXPECT_EQ(o.err[10], ' ');
+}
+
+/// A document of about 2 MB, far beyond what a pipe holds.
+std::string LargeDocument() {
+  std::string doc = "<doc>";
+  for (int i = 0; i < 100000; ++i) doc += "<a>0123456789</a>";
+  return doc + "</doc>";
+}
+
+TEST(Entry, ReaderThatGoesAwayEndsNothing) {
+  TestHost host;
+  // The panel closes our stdout before it takes the answer.
+  Outcome o = host.Run({.stdin_doc = LargeDocument(), .stdout_unread = true});
+  EXPECT_EQ(o.status, 0);
+
+  // The relay beside the executable exits without reading the forwarded
+  // document: a copy of the sandbox twin with a fake tool as its relay,
+  // and a PID file naming a live process.
+  const std::string bin = host.Path("/bin/qx-isp-plugin-sandbox");
+  std::filesystem::create_directories(host.Path("/bin"));
+  std::filesystem::copy_file(QX_SANDBOX_BIN, bin);
+  std::filesystem::create_symlink(QX_FAKE_TOOL_BIN, bin + "-relay");
+  host.WriteFile("/tmp/myprogram.pid", std::to_string(getpid()));
+  o = host.Run({.stdin_doc = LargeDocument(), .program = bin});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(host.Calls(), (std::vector<std::vector<std::string>>{{"qx-isp-plugin-sandbox-relay"}}));
 }
 
 }  // namespace

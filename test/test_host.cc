@@ -57,7 +57,10 @@ int SpawnSandbox(const std::string& root, const Request& req,
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> args = {QX_SANDBOX_BIN};
+  std::vector<std::string> args;
+  // GNU env sets the disposition that posix_spawn cannot.
+  if (req.sigchld_ignored) args = {"/usr/bin/env", "--ignore-signal=CHLD"};
+  args.push_back(req.program.empty() ? QX_SANDBOX_BIN : req.program);
   args.insert(args.end(), req.args.begin(), req.args.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -124,11 +127,19 @@ Outcome TestHost::Run(const Request& req) const {
   } else {
     posix_spawn_file_actions_addopen(&fa, 0, in_path.c_str(), O_RDONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int out_fds[2] = {-1, -1};
+  if (req.stdout_unread) {
+    if (pipe2(out_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    close(out_fds[0]);
+    posix_spawn_file_actions_adddup2(&fa, out_fds[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid;
   const int rc = SpawnSandbox(root_, req, &fa, &pid);
   posix_spawn_file_actions_destroy(&fa);
+  if (out_fds[1] >= 0) close(out_fds[1]);
   if (rc != 0) throw std::runtime_error("cannot start the sandbox");
 
   // A hung plugin fails the test instead of hanging the suite.
@@ -141,7 +152,7 @@ Outcome TestHost::Run(const Request& req) const {
   if (pipe_fds[0] >= 0) close(pipe_fds[0]), close(pipe_fds[1]);
 
   Outcome o;
-  o.out = Slurp(out_path);
+  if (!req.stdout_unread) o.out = Slurp(out_path);
   o.err = Slurp(err_path);
   o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return o;

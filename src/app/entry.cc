@@ -1,13 +1,11 @@
 #include "app/entry.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -27,24 +25,12 @@ namespace {
 
 /// Reads all of stdin into `*doc`; false with the error when reading fails.
 bool ReadStdin(std::string* doc, std::string* err) {
-  // Sized once for a regular file; read in chunks so that the document's
-  // buffer is written once, never cleared first.
+  // Sized once for a regular file, so that the document's buffer is
+  // written once.
   struct stat st;
   if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
     doc->reserve(static_cast<size_t>(st.st_size));
-  constexpr size_t kChunk = size_t{1} << 20;
-  const std::unique_ptr<char[]> chunk(new char[kChunk]);
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, chunk.get(), kChunk);
-    if (n > 0) {
-      doc->append(chunk.get(), static_cast<size_t>(n));
-    } else if (n == 0) {
-      return true;
-    } else if (errno != EINTR) {
-      *err = std::string("read /dev/stdin: ") + std::strerror(errno);
-      return false;
-    }
-  }
+  return ReadToEnd(STDIN_FILENO, "/dev/stdin", doc, err);
 }
 
 /// Shared by the main task and the reader task of the normal mode.
@@ -98,6 +84,12 @@ void processDataSTDIN(const std::string& doc, const std::vector<std::string>& en
 }
 
 int Main(Host h, const Relay& relay, int argc, char** argv) {
+  // A reader that goes away (the panel, a relay, a tool) makes our write
+  // fail with EPIPE rather than end the process. SIGCHLD ignored by
+  // whoever started us would have every child reaped before we learn how
+  // it ended.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGCHLD, SIG_DFL);
   SetHost(std::move(h));
   std::string err;
   if (!OpenLog(host().Path(paths::kLog), &err)) {

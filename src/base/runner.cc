@@ -1,16 +1,11 @@
 #include "base/runner.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "base/process.h"
 #include "base/text.h"
-
-extern char** environ;
 
 namespace qx {
 
@@ -20,57 +15,25 @@ std::string RunResult::Describe() const {
   return "exit status " + std::to_string(status);
 }
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string* input) {
   RunResult run;
   run.program = program;
   run.args = args;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    run.error = std::strerror(errno);
-    return run;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-  pid_t pid;
-  const bool bare = program.find('/') == std::string::npos;
-  const int rc = bare ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                      : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (rc != 0) {
-    ::close(out[0]);
-    run.error = std::strerror(rc);
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Process p;
+  if (const int e = StartProcess(argv, {.feed_stdin = input != nullptr}, &p); e != 0) {
+    run.error = std::strerror(e);
     return run;
   }
   run.started = true;
-
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n > 0) {
-      run.output.append(buf, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(out[0]);
-
+  Communicate(&p, input != nullptr ? std::string_view(*input) : std::string_view(), &run.output);
   int wstatus;
-  while (waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) {
-      run.started = false;
-      run.error = std::strerror(errno);
-      return run;
-    }
+  if (const int e = WaitProcess(p, &wstatus); e != 0) {
+    run.started = false;
+    run.error = std::strerror(e);
+    return run;
   }
   if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);

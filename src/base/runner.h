@@ -29,9 +29,12 @@ struct RunResult {
   std::string Describe() const;
 };
 
-/// Runs `program` (a bare name is looked up on PATH) with `args`, stdin and
+/// Runs `program` (a bare name is looked up on PATH) with `args` and
 /// stderr on /dev/null, and waits for it; stdout is read while it runs.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+/// Its stdin is `*input` when given (fed while its output is read),
+/// /dev/null otherwise.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string* input = nullptr);
 
 /// The lines of a run's output: a failed run or an output that is blank
 /// once trimmed of Unicode white space gives one empty line; otherwise the

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <set>
@@ -58,6 +59,33 @@ TEST(RunCmd, ReadsLargeOutputWhileTheChildRuns) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), 8000000u);
   EXPECT_EQ(lines[1], "end");
+}
+
+TEST(RunProgram, FeedsStdinWhileReadingOutput) {
+  // Ignored as the program ignores it: a child that stops reading must not
+  // end this process.
+  const auto saved = signal(SIGPIPE, SIG_IGN);
+  // 8 MB each way: feeding all before reading, or the reverse, would hang.
+  const std::string input(8000000, 'x');
+  RunResult r = RunProgram("cat", {}, &input);
+  EXPECT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(r.output.size(), input.size());
+  EXPECT_EQ(r.output, input);
+
+  r = RunProgram("/bin/sh", {"-c", "head -c 3; echo; exit 4"}, &input);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.output, "xxx\n");
+  signal(SIGPIPE, saved);
+}
+
+TEST(RunProgram, ChildGetsTheDefaultSigpipeBack) {
+  const auto saved = signal(SIGPIPE, SIG_IGN);
+  const RunResult r = RunProgram("grep", {"SigIgn", "/proc/self/status"});
+  signal(SIGPIPE, saved);
+  ASSERT_TRUE(r.ok()) << r.Describe();
+  // "SigIgn:\t<hex mask>": bit SIGPIPE - 1 clear.
+  const unsigned long long mask = std::stoull(r.output.substr(r.output.find('\t') + 1), nullptr, 16);
+  EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << r.output;
 }
 
 TEST(RunProgram, ReportsStatusAndSignal) {
