@@ -151,25 +151,30 @@ std::vector<std::string> Stats(const std::string& period, const std::string& use
 }
 
 TEST(StatReport, ToolRowsStandTrimmedInTheBand) {
-  TestHost host;
-  host.Answer("qx-stats", {"--period=1d", "--user", "web1"},
-              "  <elem><TIME>2024-05-01 10:00</TIME><CPU>12</CPU><CPUL>150</CPUL><MEM>210</MEM>"
-              "<NPROC>14</NPROC></elem>  \r\n"
-              "\t<elem><TIME>2024-05-01 10:30</TIME><CPU>0</CPU><CPUL>150</CPUL><MEM>190</MEM>"
-              "<NPROC>9</NPROC></elem>\n"
-              "<elem><TIME>2024-05-01 11:00</TIME><CPU>97 \n</CPU></elem>\n");
-  const Outcome o = host.Run(Page("showuserstats", "root", "30",
-                                  {{"PARAM_elid", "web1"}, {"PARAM_qxperiod", "1d"},
-                                   {"PARAM_qxsredperiod", "30"}}));
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out,
-            Report("<elem><TIME>2024-05-01 10:00</TIME><CPU>12</CPU><CPUL>150</CPUL><MEM>210</MEM>"
-                   "<NPROC>14</NPROC></elem>"
-                   "<elem><TIME>2024-05-01 10:30</TIME><CPU>0</CPU><CPUL>150</CPUL><MEM>190</MEM>"
-                   "<NPROC>9</NPROC></elem>"
-                   "<elem><TIME>2024-05-01 11:00</TIME><CPU>97\n</CPU></elem>",
-                   "web1", "30", "1d"));
-  EXPECT_EQ(host.Calls(), Calls{Stats("1d", "web1", "30")});
+  // Started with SIGCHLD ignored, the plugin still learns how its tools ended.
+  for (const bool sigchld_ignored : {false, true}) {
+    SCOPED_TRACE(sigchld_ignored ? "SIGCHLD ignored" : "SIGCHLD default");
+    TestHost host;
+    host.Answer("qx-stats", {"--period=1d", "--user", "web1"},
+                "  <elem><TIME>2024-05-01 10:00</TIME><CPU>12</CPU><CPUL>150</CPUL><MEM>210</MEM>"
+                "<NPROC>14</NPROC></elem>  \r\n"
+                "\t<elem><TIME>2024-05-01 10:30</TIME><CPU>0</CPU><CPUL>150</CPUL><MEM>190</MEM>"
+                "<NPROC>9</NPROC></elem>\n"
+                "<elem><TIME>2024-05-01 11:00</TIME><CPU>97 \n</CPU></elem>\n");
+    Request req = Page("showuserstats", "root", "30",
+                       {{"PARAM_elid", "web1"}, {"PARAM_qxperiod", "1d"}, {"PARAM_qxsredperiod", "30"}});
+    req.sigchld_ignored = sigchld_ignored;
+    const Outcome o = host.Run(req);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out,
+              Report("<elem><TIME>2024-05-01 10:00</TIME><CPU>12</CPU><CPUL>150</CPUL><MEM>210</MEM>"
+                     "<NPROC>14</NPROC></elem>"
+                     "<elem><TIME>2024-05-01 10:30</TIME><CPU>0</CPU><CPUL>150</CPUL><MEM>190</MEM>"
+                     "<NPROC>9</NPROC></elem>"
+                     "<elem><TIME>2024-05-01 11:00</TIME><CPU>97\n</CPU></elem>",
+                     "web1", "30", "1d"));
+    EXPECT_EQ(host.Calls(), Calls{Stats("1d", "web1", "30")});
+  }
 }
 
 TEST(StatReport, OnlyRootMayLookAtAnotherUser) {
@@ -216,6 +221,9 @@ TEST(StatReport, FailedOrRefusedRunsLeaveTheBandEmpty) {
   // A subject that the tool would read as an option is never passed to it.
   o = host.Run(Page("showuserstats", "root", "30", {{"PARAM_elid", "--all"}}));
   EXPECT_EQ(o.out, Report("", "--all", "", ""));
+  // Nor is an averaging period (it stands after -m).
+  o = host.Run(Page("showuserstats", "web1", "16", {{"PARAM_qxsredperiod", "--user=root"}}));
+  EXPECT_EQ(o.out, Report("", "web1", "--user=root", ""));
   EXPECT_EQ(host.Calls().size(), 1u);
 }
 

@@ -64,6 +64,7 @@ TEST_F(ToolsTest, OptionLikeNamesAndIdsAreRefusedWithoutARun) {
   host_.Answer("qxps", {}, "<elem>\n");
   EXPECT_EQ(ZbrctlShowUserStatus("--help"), Lines{""});
   EXPECT_EQ(QxStats("today", "-root", "5"), Lines{""});
+  EXPECT_EQ(QxStats("today", "web1", "--all"), Lines{""});
   EXPECT_EQ(QxpsContainer("-1"), Lines{""});
   const RunResult on = ZbrctlSwitch(true, "--all");
   const RunResult off = ZbrctlSwitch(false, "-x");

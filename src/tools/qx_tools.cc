@@ -59,7 +59,7 @@ RunResult ZbrctlRemount(const std::string& user) {
 
 std::vector<std::string> QxStats(const std::string& period, const std::string& user,
                                  const std::string& minutes) {
-  if (LooksLikeOption(user)) return {""};
+  if (LooksLikeOption(user) || LooksLikeOption(minutes)) return {""};
   return OutputLines(
       Run(paths::kQxStats, {"--period=" + period, "--user", user, "--isp", "-m", minutes}));
 }

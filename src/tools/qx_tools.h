@@ -1,9 +1,10 @@
 // Calls of the limits tools (qxctl, qxps, qx-stats) and of the isolation
 // tool (zbrctl): one function per call, each with its exact argument vector.
 //
-// A user name or container id that would stand as an argument of its own
-// and begins with "-" could be read by the tool as an option; such a value
-// is refused: nothing is started and the call reads as a failed run.
+// A user name, container id or averaging period that would stand as an
+// argument of its own and begins with "-" could be read by the tool as an
+// option; such a value is refused: nothing is started and the call reads
+// as a failed run.
 #pragma once
 
 #include <array>
