@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -22,12 +23,20 @@ void AppendQuoted(std::string* out, std::string_view s) {
   out->push_back('"');
 }
 
+/// Writes `line` in one write and never writes the rest of a short one:
+/// the rest could land after another process's line. Only an interrupted
+/// write, which wrote nothing, is tried again.
+void WriteOnce(int fd, std::string_view line) {
+  while (::write(fd, line.data(), line.size()) < 0 && errno == EINTR) {
+  }
+}
+
 void Write(std::string_view level, std::string_view msg, std::initializer_list<LogField> fields) {
   const int fd = g_log_fd.load();
   if (fd < 0) return;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  WriteAll(fd, FormatLogLine(level, now, msg, fields));
+  WriteOnce(fd, FormatLogLine(level, now, msg, fields));
 }
 
 }  // namespace
@@ -133,7 +142,7 @@ void PlainLog(std::string_view message) {
   std::string line = stamp;
   line.append(message);
   if (line.back() != '\n') line.push_back('\n');
-  WriteAll(STDERR_FILENO, line);
+  WriteOnce(STDERR_FILENO, line);
 }
 
 }  // namespace qx

@@ -1,7 +1,11 @@
 #include "base/log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace qx {
@@ -64,6 +68,35 @@ TEST_F(LogLineTest, FieldNamedMsgIsASecondMember) {
   EXPECT_EQ(FormatLogLine("ERROR", when, "GLOBAL ERROR:", {Str("msg", "bad \"x\"")}),
             "{\"level\":\"ERROR\",\"time\":\"1970-01-01T00:00:00.000Z\",\"msg\":\"GLOBAL ERROR:\","
             "\"msg\":\"bad \\\"x\\\"\"}\n");
+}
+
+int g_file_size_signals = 0;
+
+TEST(Log, ShortWriteIsNeverFollowedByTheRest) {
+  // A file size limit cuts the entry short. A second write for the rest
+  // would fail and raise SIGXFSZ; one write per entry never does.
+  const std::string path = ::testing::TempDir() + "qxlog_short_write";
+  std::remove(path.c_str());
+  std::string err;
+  ASSERT_TRUE(OpenLog(path, &err)) << err;
+  struct sigaction count = {}, saved_action;
+  count.sa_handler = [](int) { ++g_file_size_signals; };
+  sigaction(SIGXFSZ, &count, &saved_action);
+  rlimit saved_limit;
+  getrlimit(RLIMIT_FSIZE, &saved_limit);
+  rlimit small = saved_limit;
+  small.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &small);
+  LogInfo(std::string(300, 'x'));
+  setrlimit(RLIMIT_FSIZE, &saved_limit);
+  sigaction(SIGXFSZ, &saved_action, nullptr);
+  CloseLog();
+
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 100);
+  EXPECT_EQ(g_file_size_signals, 0);
+  std::remove(path.c_str());
 }
 
 }  // namespace
