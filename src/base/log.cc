@@ -6,22 +6,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "base/file_io.h"
-#include "base/text.h"
+#include "base/json.h"
 
 namespace qx {
 
 namespace {
 
 std::atomic<int> g_log_fd{-1};
-
-void AppendQuoted(std::string* out, std::string_view s) {
-  out->push_back('"');
-  AppendJsonEscaped(out, s);
-  out->push_back('"');
-}
 
 /// Writes `line` in one write and never writes the rest of a short one:
 /// the rest could land after another process's line. Only an interrupted
@@ -64,41 +57,6 @@ void LogError(std::string_view msg, std::initializer_list<LogField> fields) {
   Write("ERROR", msg, fields);
 }
 
-void AppendJsonEscaped(std::string* out, std::string_view s) {
-  static const char kHex[] = "0123456789abcdef";
-  while (!s.empty()) {
-    const auto c = static_cast<unsigned char>(s[0]);
-    if (c >= 0x80) {
-      uint32_t cp;
-      const int len = DecodeRune(s, &cp);
-      if (len == 0) {
-        out->append("\\ufffd");
-        s.remove_prefix(1);
-      } else {
-        out->append(s.substr(0, len));
-        s.remove_prefix(len);
-      }
-      continue;
-    }
-    switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '\n': out->append("\\n"); break;
-      case '\r': out->append("\\r"); break;
-      case '\t': out->append("\\t"); break;
-      default:
-        if (c < 0x20) {
-          out->append("\\u00");
-          out->push_back(kHex[c >> 4]);
-          out->push_back(kHex[c & 0xF]);
-        } else {
-          out->push_back(static_cast<char>(c));
-        }
-    }
-    s.remove_prefix(1);
-  }
-}
-
 std::string FormatLogLine(std::string_view level, const timespec& when, std::string_view msg,
                           std::initializer_list<LogField> fields) {
   tm local;
@@ -115,19 +73,19 @@ std::string FormatLogLine(std::string_view level, const timespec& when, std::str
   }
 
   std::string line = "{\"level\":";
-  AppendQuoted(&line, level);
+  AppendJsonString(&line, level);
   line += ",\"time\":";
-  AppendQuoted(&line, stamp);
+  AppendJsonString(&line, stamp);
   line += ",\"msg\":";
-  AppendQuoted(&line, msg);
+  AppendJsonString(&line, msg);
   for (const LogField& f : fields) {
     line.push_back(',');
-    AppendQuoted(&line, f.key);
+    AppendJsonString(&line, f.key);
     line.push_back(':');
     if (f.is_bool)
       line += f.flag ? "true" : "false";
     else
-      AppendQuoted(&line, f.text);
+      AppendJsonString(&line, f.text);
   }
   line += "}\n";
   return line;

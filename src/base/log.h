@@ -32,11 +32,6 @@ void LogInfo(std::string_view msg, std::initializer_list<LogField> fields = {});
 /// Writes one ERROR entry.
 void LogError(std::string_view msg, std::initializer_list<LogField> fields = {});
 
-/// Appends `s` to `out` as the body of a JSON string (no quotes): `"` and
-/// `\` escaped, \n \r \t, other control bytes as \u00xx, invalid UTF-8
-/// bytes as \ufffd, everything else as it is.
-void AppendJsonEscaped(std::string* out, std::string_view s);
-
 /// One complete log line (with its newline) for the given moment.
 std::string FormatLogLine(std::string_view level, const timespec& when, std::string_view msg,
                           std::initializer_list<LogField> fields);

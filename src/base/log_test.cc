@@ -11,28 +11,6 @@
 namespace qx {
 namespace {
 
-TEST(JsonEscape, EscapesToTheByte) {
-  struct Case {
-    std::string in, want;
-  } cases[] = {
-      {"plain", "plain"},
-      {"a\"b\\c", "a\\\"b\\\\c"},
-      {"\n\r\t", "\\n\\r\\t"},
-      {std::string("\x01\x1f\0", 3), "\\u0001\\u001f\\u0000"},
-      {"Привет", "Привет"},
-      {"\x7f/<>&", "\x7f/<>&"},
-      {"a\xff" "b", "a\\ufffdb"},
-      {"\xd0", "\\ufffd"},                    // truncated sequence
-      {"\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},  // surrogate
-      {"\xc0\xaf", "\\ufffd\\ufffd"},          // overlong
-  };
-  for (const Case& c : cases) {
-    std::string out;
-    AppendJsonEscaped(&out, c.in);
-    EXPECT_EQ(out, c.want) << c.in;
-  }
-}
-
 class LogLineTest : public ::testing::Test {
  protected:
   void SetUp() override { saved_ = getenv("TZ") ? getenv("TZ") : ""; }

@@ -4,17 +4,11 @@
 
 #include <simdjson.h>
 
-#include "base/log.h"
+#include "base/json.h"
 
 namespace qx {
 
 namespace {
-
-void AppendString(std::string* out, std::string_view s) {
-  out->push_back('"');
-  AppendJsonEscaped(out, s);
-  out->push_back('"');
-}
 
 /// Stores the string `v` in `*out`; false when `v` is not a string.
 bool ReadString(simdjson::dom::element v, std::string* out) {
@@ -31,12 +25,12 @@ std::string EncodeForwardedRequest(const std::vector<std::string>& env, std::str
   std::string out = "{\"env\":[";
   for (size_t i = 0; i < env.size(); ++i) {
     if (i > 0) out.push_back(',');
-    AppendString(&out, env[i]);
+    AppendJsonString(&out, env[i]);
   }
   out += "],\"message\":";
-  AppendString(&out, message);
+  AppendJsonString(&out, message);
   out += ",\"password\":";
-  AppendString(&out, password);
+  AppendJsonString(&out, password);
   out.push_back('}');
   return out;
 }
