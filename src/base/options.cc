@@ -6,6 +6,7 @@
 
 #include "base/file_io.h"
 #include "base/log.h"
+#include "base/text.h"
 
 namespace qx {
 
@@ -102,13 +103,7 @@ void DebugPrint(std::string_view line) {
 
 void DebugPrintLines(const std::vector<std::string>& lines) {
   if (!g_options.debug) return;
-  std::string text = "[";
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += ' ';
-    text += lines[i];
-  }
-  text += ']';
-  DebugPrint(text);
+  DebugPrint("[" + JoinBlanks(lines) + "]");
 }
 
 const Options& options() { return g_options; }

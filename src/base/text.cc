@@ -102,4 +102,13 @@ bool ParseInt64(std::string_view s, int64_t* value) {
   return true;
 }
 
+std::string JoinBlanks(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += parts[i];
+  }
+  return joined;
+}
+
 }  // namespace qx

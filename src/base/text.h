@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qx {
 
@@ -26,6 +27,9 @@ std::string_view TrimSpace(std::string_view s);
 
 /// True when `s` is empty or all Unicode white space.
 inline bool IsBlank(std::string_view s) { return TrimSpace(s).empty(); }
+
+/// `parts` joined by single blanks.
+std::string JoinBlanks(const std::vector<std::string>& parts);
 
 /// Parses `s` as a decimal integer: an optional sign, then decimal digits
 /// and nothing else, within the signed 64-bit range.
