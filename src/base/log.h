@@ -16,9 +16,8 @@ struct LogField {
   bool flag = false;
 };
 
-/// A string field.
+/// Makers of the two kinds of field.
 inline LogField Str(std::string_view key, std::string_view text) { return {key, text}; }
-/// A boolean field.
 inline LogField Bool(std::string_view key, bool flag) { return {key, {}, true, flag}; }
 
 /// Opens (creating with mode 0600) the log file for appending; on failure

@@ -10,7 +10,6 @@ namespace qx {
 struct RunResult {
   /// The program that was run, as it was given.
   std::string program;
-  /// Its arguments.
   std::vector<std::string> args;
   /// The program could be started.
   bool started = false;
