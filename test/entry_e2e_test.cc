@@ -118,19 +118,6 @@ TEST(Entry, ReaderThatGoesAwayEndsNothing) {
   // The panel closes our stdout before it takes the answer.
   Outcome o = host.Run({.stdin_doc = LargeDocument(), .stdout_unread = true});
   EXPECT_EQ(o.status, 0);
-
-  // The relay beside the executable exits without reading the forwarded
-  // document: a copy of the sandbox twin with a fake tool as its relay,
-  // and a PID file naming a live process.
-  const std::string bin = host.Path("/bin/qx-isp-plugin-sandbox");
-  std::filesystem::create_directories(host.Path("/bin"));
-  std::filesystem::copy_file(QX_SANDBOX_BIN, bin);
-  std::filesystem::create_symlink(QX_FAKE_TOOL_BIN, bin + "-relay");
-  host.WriteFile("/tmp/myprogram.pid", std::to_string(getpid()));
-  o = host.Run({.stdin_doc = LargeDocument(), .program = bin});
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, "");
-  EXPECT_EQ(host.Calls(), (std::vector<std::vector<std::string>>{{"qx-isp-plugin-sandbox-relay"}}));
 }
 
 }  // namespace

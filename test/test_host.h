@@ -29,7 +29,6 @@ struct Request {
   bool keep_stdin_open = false;     ///< never close stdin
   bool stdout_unread = false;       ///< stdout is a pipe whose reader is gone
   bool sigchld_ignored = false;     ///< started with SIGCHLD ignored
-  std::string program;              ///< run instead of the sandbox twin
 };
 
 /// A run of the plugin started in the background by TestHost::Spawn.

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/options.h"
 #include "base/runner.h"
+#include "base/text.h"
 #include "limits/limit_table.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
@@ -19,16 +20,6 @@
 namespace qx {
 
 namespace {
-
-/// `parts` joined by single blanks.
-std::string JoinBlanks(const std::vector<std::string>& parts) {
-  std::string joined;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) joined += ' ';
-    joined += parts[i];
-  }
-  return joined;
-}
 
 /// Logs `run` when it failed: at INFO for a removal, else as an error.
 /// False when it failed and is to be reported.

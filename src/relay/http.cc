@@ -86,18 +86,6 @@ class RelayServer : public httplib::Server {
   void LengthenQueue() { ::listen(svr_sock_, SOMAXCONN); }
 };
 
-void OnSigpipe(int) {}
-
-/// Lets a write to a closed connection fail instead of ending the process.
-/// A handler rather than SIG_IGN (which httplib's server sets): exec resets
-/// a handler, so the tools the server runs start with the default action.
-void CatchSigpipe() {
-  struct sigaction sa = {};
-  sa.sa_handler = OnSigpipe;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGPIPE, &sa, nullptr);
-}
 
 bool readPasswordFromFile(const std::string& path, std::string* content, std::string* err) {
   return ReadOwnFile(path, content, err);
@@ -164,7 +152,6 @@ void StartDebugServer(DocumentProcessor process) {
 void mainHTTP(DocumentProcessor process) {
   Process = process;
   RelayServer server;
-  CatchSigpipe();
   server.set_socket_options(ListenSocketOptions);
   // Headers and body go out in separate writes: without this the body
   // waits for the client's delayed acknowledgement.
@@ -214,7 +201,6 @@ std::optional<std::string> processDataHTTP(const std::string& doc,
   if (!readPasswordFromFile(host().Path(paths::kPwdFile), &password, &err))
     return "ошибка при чтении файла пароля: " + err;
 
-  CatchSigpipe();
   httplib::Client client(kLoopback, host().debug_port);
   // A host mapped to an address is connected to with numeric conversion only.
   client.set_hostname_addr_map({{kLoopback, kLoopback}});

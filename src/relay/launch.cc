@@ -6,12 +6,12 @@
 // debug server is asked for or already runs.
 #include <unistd.h>
 
-#include <climits>
 
 #include "base/file_io.h"
 #include "base/log.h"
 #include "base/options.h"
 #include "base/process.h"
+#include "relay/instance.h"
 #include "relay/relay.h"
 
 extern char** environ;
@@ -19,17 +19,6 @@ extern char** environ;
 namespace qx {
 
 namespace {
-
-/// The relay executable beside this one, or empty with `*err` set.
-std::string RelayPath(std::string* err) {
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) {
-    *err = SysError("readlink /proc/self/exe");
-    return {};
-  }
-  return std::string(self, static_cast<size_t>(n)) + "-relay";
-}
 
 std::string Flag(const char* name, bool value) {
   return std::string("-") + name + (value ? "=true" : "=false");
@@ -39,7 +28,7 @@ std::string Flag(const char* name, bool value) {
 
 void StartDebugServer(DocumentProcessor) {
   std::string err;
-  std::string relay = RelayPath(&err);
+  std::string relay = RelayExecutable(&err);
   if (!relay.empty()) {
     const Options& o = options();
     std::string args[] = {relay, "-debug", Flag("xml", o.printXml), Flag("var", o.printVar),
@@ -57,7 +46,7 @@ std::optional<std::string> processDataHTTP(const std::string& doc, const std::ve
   // The relay executable inherits this process's environment, which is
   // the list it would send, and takes the document on its stdin.
   std::string err;
-  std::string relay = RelayPath(&err);
+  std::string relay = RelayExecutable(&err);
   if (relay.empty()) return "ошибка отправки данных на сервер: " + err;
   Process p;
   const ProcessIo io = {.feed_stdin = true, .read_stdout = false, .null_stderr = false};
