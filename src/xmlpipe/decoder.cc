@@ -346,8 +346,11 @@ bool MyDecoder::ReadDirective() {
       quote = c;
     } else if (in_.substr(i).starts_with("<!--") || in_.substr(i).starts_with("<?")) {
       // Comments and processing instructions of the subset may hold quotes.
-      const std::string_view close = in_[i + 1] == '!' ? "-->" : "?>";
-      const size_t end = in_.find(close, i + 2);
+      // The closer is looked for after the whole opener: in "<!-->" the
+      // dashes of the opener are no closer.
+      const bool comment = in_[i + 1] == '!';
+      const std::string_view close = comment ? "-->" : "?>";
+      const size_t end = in_.find(close, i + (comment ? 4 : 2));
       if (end == std::string_view::npos) return false;
       i = end + close.size() - 1;
     } else if (c == '<') {

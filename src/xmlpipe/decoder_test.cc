@@ -83,6 +83,8 @@ TEST(MyDecoderTest, RefusesWhatIsNotWellFormed) {
       "<a></a", "<a", "<", "<a/>&amp;", "<![CDATA[x]]><a/>", "<a/><!DOCTYPE a>",
       "<!DOCTYPE a><!DOCTYPE a><a/>", "<a><!DOCTYPE a></a>", "<!ELEMENT a ANY><a/>",
       "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "<!DOCTYPE a", "<!DOCTYPEa><a/>",
+      // A subset comment or instruction whose closer would overlap its opener.
+      "<!DOCTYPE doc [<!-->]><doc/>", "<!DOCTYPE doc [<!--->]><doc/>", "<!DOCTYPE doc [<?>]><doc/>",
       // Names and attributes.
       "<1a/>", "< a/>", "<a b/>", "<a b=c/>", "<a b=\"1\"c=\"2\"/>", "<a b=\"1\" b='2'/>",
       "<a b=\"<\"/>", "<a b=\"1/>", "<a b=\"&#0;\"/>", "<a/ >", "</ a>",
