@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/text.h"
 
 namespace qx {
 
@@ -16,18 +17,8 @@ bool LookupInFile(const std::string& file, const std::string& user, std::string*
                   std::string* err) {
   std::string text;
   if (!ReadFile(file, &text, err)) return false;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    std::vector<std::string_view> fields;
-    for (;;) {
-      const size_t colon = line.find(':');
-      fields.push_back(line.substr(0, colon));
-      if (colon == std::string_view::npos) break;
-      line.remove_prefix(colon + 1);
-    }
+  for (const std::string_view line : Split(text, '\n')) {
+    const std::vector<std::string_view> fields = Split(line, ':');
     if (fields.size() >= 7 && fields[0] == user) {
       *home = std::string(fields[5]);
       return true;

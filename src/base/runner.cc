@@ -42,14 +42,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 std::vector<std::string> OutputLines(const RunResult& run) {
   if (!run.ok()) return {""};
-  std::string_view rest = TrimSpace(run.output);
   std::vector<std::string> lines;
-  for (;;) {
-    const size_t nl = rest.find('\n');
-    lines.emplace_back(rest.substr(0, nl));
-    if (nl == std::string_view::npos) break;
-    rest.remove_prefix(nl + 1);
-  }
+  for (const std::string_view line : Split(TrimSpace(run.output), '\n')) lines.emplace_back(line);
   return lines;
 }
 

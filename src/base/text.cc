@@ -102,6 +102,16 @@ bool ParseInt64(std::string_view s, int64_t* value) {
   return true;
 }
 
+std::vector<std::string_view> Split(std::string_view s, char sep) {
+  std::vector<std::string_view> pieces;
+  for (;;) {
+    const size_t at = s.find(sep);
+    pieces.push_back(s.substr(0, at));
+    if (at == std::string_view::npos) return pieces;
+    s.remove_prefix(at + 1);
+  }
+}
+
 std::string JoinBlanks(const std::vector<std::string>& parts) {
   std::string joined;
   for (size_t i = 0; i < parts.size(); ++i) {

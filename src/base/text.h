@@ -28,6 +28,10 @@ std::string_view TrimSpace(std::string_view s);
 /// True when `s` is empty or all Unicode white space.
 inline bool IsBlank(std::string_view s) { return TrimSpace(s).empty(); }
 
+/// The pieces of `s` between the `sep` characters, empty pieces included:
+/// one piece for an `s` without `sep`, n + 1 pieces for n of them.
+std::vector<std::string_view> Split(std::string_view s, char sep);
+
 /// `parts` joined by single blanks.
 std::string JoinBlanks(const std::vector<std::string>& parts);
 

@@ -8,6 +8,7 @@
 
 #include "base/file_io.h"
 #include "base/host.h"
+#include "base/text.h"
 #include "tools/qx_tools.h"
 #include "xmlpipe/ascii_case.h"
 
@@ -46,15 +47,7 @@ bool MeminfoKb(std::string_view line, std::string_view key, int64_t* kb) {
 std::vector<std::string_view> FileLines(std::string_view fixed, std::string* content) {
   std::string err;
   if (!ReadFile(host().Path(fixed), content, &err)) content->clear();
-  std::vector<std::string_view> lines;
-  std::string_view rest = *content;
-  while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    lines.push_back(rest.substr(0, end));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
-  return lines;
+  return Split(*content, '\n');
 }
 
 /// Total memory and swap in kB from the host's meminfo.
