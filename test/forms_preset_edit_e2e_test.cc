@@ -4,7 +4,9 @@
 // with "apply" runs for the users of the preset, and the error documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 
 #include "base/env_map.h"
@@ -152,6 +154,23 @@ class PresetEditTest : public ::testing::Test {
     req.env.insert(req.env.end(), params.begin(), params.end());
     req.stdin_doc = doc;
     return host_.Run(req);
+  }
+
+  /// The recorded tool calls, with the user form queries, which run
+  /// several at a time, sorted and moved to where the first of them stands.
+  Calls GatheredCalls() const {
+    Calls calls = host_.Calls(), queries;
+    const auto is_query = [](const std::vector<std::string>& call) {
+      return call.size() > 3 && call[0] == "mgrctl" && call[3] == "user.edit";
+    };
+    const auto first = std::find_if(calls.begin(), calls.end(), is_query);
+    if (first == calls.end()) return calls;
+    const size_t at = static_cast<size_t>(first - calls.begin());
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(queries), is_query);
+    calls.erase(std::remove_if(calls.begin(), calls.end(), is_query), calls.end());
+    std::sort(queries.begin(), queries.end());
+    calls.insert(calls.begin() + static_cast<ptrdiff_t>(at), queries.begin(), queries.end());
+    return calls;
   }
 
   TestHost host_;
@@ -312,38 +331,86 @@ TEST_F(PresetEditTest, GetNeedsTheAddonFiles) {
   }
 }
 
+/// A save of the preset basic with "apply": isolation off, custom CPU,
+/// unlimited memory, swap off and the default process limit.
+const Params kSaveAndApply = {{"REQUEST_METHOD", "POST"},
+                              {"PARAM_elid", "basic"},
+                              {"PARAM_name", "basic"},
+                              {"PARAM_sok", "ok"},
+                              {"PARAM_apply", "on"},
+                              {"PARAM_qxfs", "off"},
+                              {"PARAM_qxcputype", "Custom"},
+                              {"PARAM_qxcpu", "120"},
+                              {"PARAM_qxmemtype", "Unlimited"},
+                              {"PARAM_qxmem", "768"},
+                              {"PARAM_qxswaptype", "Off"},
+                              {"PARAM_qxswap", "512"},
+                              {"PARAM_qxproctype", "Default"},
+                              {"PARAM_qxproc", "40"}};
+
+/// The tool runs of kSaveAndApply for one user of the preset.
+Calls AppliedTo(const std::string& user) {
+  return {{"zbrctl", "--disable", user},
+          {"qxctl", "delete-user", "--username=" + user},
+          {"qxctl", "set-user", "--username=" + user, "--cpu=120%", "--pmem=unlimited", "--smem=1",
+           "", ""}};
+}
+
 TEST_F(PresetEditTest, SaveWithApplyRunsTheLimitsForEveryUserOfThePreset) {
-  const Outcome o = Run({{"REQUEST_METHOD", "POST"},
-                         {"PARAM_elid", "basic"},
-                         {"PARAM_name", "basic"},
-                         {"PARAM_sok", "ok"},
-                         {"PARAM_apply", "on"},
-                         {"PARAM_qxfs", "off"},
-                         {"PARAM_qxcputype", "Custom"},
-                         {"PARAM_qxcpu", "120"},
-                         {"PARAM_qxmemtype", "Unlimited"},
-                         {"PARAM_qxmem", "768"},
-                         {"PARAM_qxswaptype", "Off"},
-                         {"PARAM_qxswap", "512"},
-                         {"PARAM_qxproctype", "Default"},
-                         {"PARAM_qxproc", "40"}},
-                        Fixture("preset_edit_form.xml"));
+  const Outcome o = Run(kSaveAndApply, Fixture("preset_edit_form.xml"));
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.out.find(Sliders(120, 768, 512, 40)), std::string::npos);
-  auto apply = [](const std::string& user) {
-    return Calls{{"zbrctl", "--disable", user},
-                 {"qxctl", "delete-user", "--username=" + user},
-                 {"qxctl", "set-user", "--username=" + user, "--cpu=120%", "--pmem=unlimited",
-                  "--smem=1", "", ""}};
-  };
   Calls want = kBasicQueries;
   want.push_back(kUserList);
   for (const char* user : {"web1", "web2", "web3", "web4", "web5"}) want.push_back(UserEdit(user));
   for (const char* user : {"web1", "web3"}) {
-    for (auto& call : apply(user)) want.push_back(call);
+    for (auto& call : AppliedTo(user)) want.push_back(call);
   }
-  EXPECT_EQ(host_.Calls(), want);
+  EXPECT_EQ(GatheredCalls(), want);
   EXPECT_EQ(host_.LogLines().size(), 1u);  // no tool failed
+}
+
+TEST_F(PresetEditTest, ManyUsersAreAppliedToInTheOrderOfTheUserList) {
+  // Users of five kinds, mixed: of the preset, of another preset, whose
+  // form query fails or is killed (no preset then), whose form has none.
+  const char* const kinds[] = {"basic", "pro", "fail", "kill", "none"};
+  std::filesystem::remove_all(host_.root() + "/fake/mgrctl");
+  const std::vector<std::string> query = {"-m", "ispmgr", "user.edit", "elid="};
+  auto elid = [&](const std::string& kind) {
+    std::vector<std::string> args = query;
+    args.back() += kind;
+    return args;
+  };
+  host_.AnswerPrefix("mgrctl", elid("basic"), "name=x\npreset=basic\n");
+  host_.AnswerPrefix("mgrctl", elid("pro"), "preset=pro\n");
+  host_.AnswerPrefix("mgrctl", elid("fail"), "preset=basic\n", 1);
+  host_.AnswerPrefix("mgrctl", elid("kill"), "preset=basic\n", -9);
+  host_.AnswerPrefix("mgrctl", elid("none"), "name=none\n");
+  std::string list;
+  Calls queries, applied;
+  for (int i = 0; i < 300; ++i) {
+    const std::string kind = kinds[(i * i + i / 7) % 5];
+    // Descending numbers: the list's order is not the order of the names.
+    const std::string user = kind + std::to_string(9000 - i);
+    list += "name=" + user + " active=on\n";
+    queries.push_back(UserEdit(user));
+    if (kind != "basic") continue;
+    const std::string home = host_.root() + "/home/" + user;
+    std::filesystem::create_directories(home);
+    host_.AddUser(user, home);
+    for (auto& call : AppliedTo(user)) applied.push_back(call);
+  }
+  host_.Answer("mgrctl", {"-m", "ispmgr", "user"}, list);
+  const Outcome o = Run(kSaveAndApply, "<doc></doc>");
+  EXPECT_EQ(o.status, 0);
+  std::sort(queries.begin(), queries.end());
+  Calls want = kBasicQueries;
+  want.push_back(kUserList);
+  want.insert(want.end(), queries.begin(), queries.end());
+  want.insert(want.end(), applied.begin(), applied.end());
+  EXPECT_GT(applied.size(), 150u);
+  EXPECT_EQ(GatheredCalls(), want);
+  EXPECT_EQ(host_.LogLines().size(), 1u);  // no limits tool failed
 }
 
 TEST_F(PresetEditTest, OneNoticeNamesEveryUserWhoseRunsFailed) {
@@ -367,7 +434,7 @@ TEST_F(PresetEditTest, OneNoticeNamesEveryUserWhoseRunsFailed) {
     want.push_back({"qxctl", "set-user", "--username=" + user, "", "--pmem=unlimited", "", "", ""});
   }
   want.push_back(Notice("root", "Не удалось применить лимиты QX для web1, web3"));
-  EXPECT_EQ(host_.Calls(), want);
+  EXPECT_EQ(GatheredCalls(), want);
 }
 
 TEST_F(PresetEditTest, NothingIsAppliedWithoutSaveAndApply) {
@@ -411,7 +478,7 @@ TEST_F(PresetEditTest, ANewPresetGoesByTheNameItIsSavedUnder) {
     want.push_back({"zbrctl", "--enable", user});
     want.push_back(unlimited(user));
   }
-  EXPECT_EQ(host_.Calls(), want);
+  EXPECT_EQ(GatheredCalls(), want);
 
   // Without a name there is no preset to go by: nobody is applied to,
   // not even the users without a preset.

@@ -92,10 +92,21 @@ TestHost::~TestHost() {
 
 void TestHost::Answer(const std::string& tool, const std::vector<std::string>& args,
                       const std::string& output, int status) {
+  AddRule(tool, args, true, output, status);
+}
+
+void TestHost::AnswerPrefix(const std::string& tool, const std::vector<std::string>& args,
+                            const std::string& output, int status) {
+  AddRule(tool, args, false, output, status);
+}
+
+void TestHost::AddRule(const std::string& tool, const std::vector<std::string>& args,
+                       bool whole_last, const std::string& output, int status) {
   const std::string dir = root_ + "/fake/" + tool;
   fs::create_directories(dir);
   std::string pattern;
   for (const std::string& a : args) pattern += Escape(a) + "\t";
+  if (!whole_last && !pattern.empty()) pattern.pop_back();
   char name[16];
   snprintf(name, sizeof name, "%04d", rules_++);
   std::ofstream(dir + "/" + name, std::ios::binary)

@@ -56,6 +56,10 @@ class TestHost {
   /// are tried in the order they were added.
   void Answer(const std::string& tool, const std::vector<std::string>& args,
               const std::string& output, int status = 0);
+  /// Like Answer, for calls whose last argument here need only begin
+  /// with the last of `args`.
+  void AnswerPrefix(const std::string& tool, const std::vector<std::string>& args,
+                    const std::string& output, int status = 0);
   /// Adds a user with home directory `home` to the user database.
   void AddUser(const std::string& name, const std::string& home);
   /// Writes `content` to the fixed path `fixed` under the root.
@@ -81,6 +85,9 @@ class TestHost {
   std::vector<std::string> LogLines() const;
 
  private:
+  void AddRule(const std::string& tool, const std::vector<std::string>& args, bool whole_last,
+               const std::string& output, int status);
+
   std::string root_;
   int rules_ = 0;
 };

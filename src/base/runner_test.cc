@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <set>
 
 #include "base/log.h"
+#include "base/parallel.h"
 
 #include <string>
 #include <vector>
@@ -120,6 +122,20 @@ TEST(RunProgram, ChildInheritsNoDescriptorOfOurs) {
   int unexpected = 0;
   for (const std::string& fd : lines) unexpected += inheritable.count(fd) == 0;
   EXPECT_LE(unexpected, 1) << ::testing::PrintToString(lines);
+}
+
+TEST(RunProgram, ConcurrentRunsLeakNoDescriptorAndLeaveNoChild) {
+  const Lines lone = runCmd("/bin/sh", {"-c", "ls /proc/self/fd"});
+  // While each child runs, the other threads hold the pipes of theirs.
+  constexpr size_t kRuns = 32;
+  std::vector<Lines> seen(kRuns);
+  ParallelInOrder(
+      kRuns, 8,
+      [&](size_t i) { seen[i] = runCmd("/bin/sh", {"-c", "ls /proc/self/fd; sleep 0.01"}); },
+      [&](size_t i) { EXPECT_EQ(seen[i], lone) << i; });
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace

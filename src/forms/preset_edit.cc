@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/options.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "forms/error_document.h"
 #include "forms/form_stream.h"
@@ -56,25 +57,34 @@ void WriteValues(MyEncoder& enc, const EnvMap& env, const FormRequest& req,
   }
 }
 
+/// How many user forms the apply step asks the panel for at once. The
+/// panel answers them alongside its other requests, the one waiting for
+/// this plugin included.
+constexpr size_t kConcurrentPresetQueries = 8;
+
 /// Applies the saved limits and isolation switch to every user of the
-/// preset `preset`: the panel's users are listed, each user's preset is
-/// read, then each user of `preset` gets ChangeZembra and ChangeLimits;
-/// the users for whom a run failed are named in one notification at the end.
-/// An empty `preset` names no preset, so nobody is applied to. Taken by
-/// value: applying writes into `env`.
+/// preset `preset`: the panel's users are listed and each user's preset is
+/// read (several at a time); then, in the order of the list, each user of
+/// `preset` gets ChangeZembra and ChangeLimits as soon as the presets of
+/// the users before it are known. The users for whom a run failed are
+/// named in one notification at the end. An empty `preset` names no
+/// preset, so nobody is applied to. Taken by value: applying writes into
+/// `env`.
 void ApplyToUsers(EnvMap& env, std::string preset) {
   if (preset.empty()) return;
-  std::vector<std::string> members;
-  for (const std::string& user : ListedUserNames(MgrctlUsers())) {
-    if (UserPreset(MgrctlUserEdit(user)) == preset) members.push_back(user);
-  }
+  const std::vector<std::string> users = ListedUserNames(MgrctlUsers());
+  std::vector<char> member(users.size());
   std::vector<std::string> failed;
-  for (const std::string& user : members) {
-    env.Set("PARAM_elid", user);
-    const bool switched = ChangeZembra(env);
-    if (!ChangeLimits(env) || !switched) failed.push_back(user);
-    DebugPrint(user);
-  }
+  ParallelInOrder(
+      users.size(), kConcurrentPresetQueries,
+      [&](size_t i) { member[i] = UserPreset(MgrctlUserEdit(users[i])) == preset; },
+      [&](size_t i) {
+        if (!member[i]) return;
+        env.Set("PARAM_elid", users[i]);
+        const bool switched = ChangeZembra(env);
+        if (!ChangeLimits(env) || !switched) failed.push_back(users[i]);
+        DebugPrint(users[i]);
+      });
   NotifyApplyFailed(env, failed);
 }
 
