@@ -29,7 +29,11 @@ TEST_F(ToolsTest, EachCallHasItsExactArgumentVector) {
   } cases[] = {
       {[] { ZbrctlShowMode(); }, {"zbrctl", "--show-mode"}},
       {[] { ZbrctlShowUserStatus("web1"); }, {"zbrctl", "--show-user-status", "web1"}},
-      {[] { QxctlListUser(); }, {"qxctl", "list-user", "--json", "--raw"}},
+      {[] {
+         ReadBuffer out(0);
+         QxctlListUser(&out);
+       },
+       {"qxctl", "list-user", "--json", "--raw"}},
       {[] { QxctlDeleteUser("web1"); }, {"qxctl", "delete-user", "--username=web1"}},
       {[] { QxctlDeleteUser("-x"); }, {"qxctl", "delete-user", "--username=-x"}},
       {[] { QxctlWrite({"set", "--qxid=0", "", "", "", "", "--unlimited"}); },

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx {
+
+class ReadBuffer;
 
 /// What one run of an external program came to.
 struct RunResult {
@@ -35,10 +38,21 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string* input = nullptr);
 
+/// Runs `program` like RunProgram with stdin on /dev/null, appending its
+/// stdout to `*out` instead of RunResult::output: for large outputs that
+/// are parsed where they lie.
+RunResult RunProgramInto(const std::string& program, const std::vector<std::string>& args,
+                         ReadBuffer* out);
+
 /// The lines of a run's output: a failed run or an output that is blank
 /// once trimmed of Unicode white space gives one empty line; otherwise the
 /// trimmed output split at every "\n".
 std::vector<std::string> OutputLines(const RunResult& run);
+
+/// The output lines (OutputLines) of `run`, whose output `*out` holds,
+/// joined without a separator: made in place, at the start of `*out`,
+/// which is cut to it.
+std::string_view JoinOutputLines(const RunResult& run, ReadBuffer* out);
 
 /// Runs `program` with `args` and returns its output lines; every failure
 /// gives one empty line.

@@ -10,6 +10,7 @@
 
 #include "base/log.h"
 #include "base/parallel.h"
+#include "base/read_buffer.h"
 
 #include <string>
 #include <vector>
@@ -36,6 +37,33 @@ TEST(RunCmd, SplitsTrimmedOutputIntoLines) {
       {"printf '\\302\\240\\342\\200\\203v\\343\\200\\200'", {"v"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Sh(c.script), c.want) << c.script;
+}
+
+TEST(JoinOutputLines, IsTheOutputLinesJoinedWithoutSeparator) {
+  const std::string scripts[] = {
+      "printf 'one\\n\\ntwo\\n'",
+      "printf '  {\\n \\\"a\\\": 1\\n}\\n\\n'",
+      "printf 'x\\r\\ny\\r\\n'",
+      "printf '\\n\\n\\nz'",
+      "printf '\\t\\v\\f \\n'",
+      "true",
+      "printf '\\302\\240\\342\\200\\203v\\nw\\343\\200\\200'",
+      "head -c 3000000 /dev/zero | tr '\\0' 'x'; printf '\\nend\\n'",
+      "echo out; exit 1",
+      "echo out; kill -9 $$",
+  };
+  for (const std::string& script : scripts) {
+    std::string want;
+    for (const std::string& line : Sh(script)) want += line;
+    ReadBuffer buf(64);
+    const RunResult run = RunProgramInto("/bin/sh", {"-c", script}, &buf);
+    EXPECT_TRUE(JoinOutputLines(run, &buf) == want) << script;
+    EXPECT_TRUE(buf.view() == want) << script;
+    EXPECT_EQ(std::string_view(buf.data() + buf.size(), 64), std::string(64, '\0')) << script;
+  }
+  ReadBuffer buf(64);
+  EXPECT_FALSE(RunProgramInto("/nonexistent/tool", {}, &buf).started);
+  EXPECT_EQ(buf.size(), 0u);
 }
 
 TEST(RunCmd, EveryFailureIsOneEmptyLine) {

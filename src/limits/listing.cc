@@ -1,7 +1,9 @@
-// The listing is read with simdjson's on-demand API: every form request
-// reads the whole listing, which grows with the number of users on the
-// host, and the on-demand reader checks each value's type as it is asked
-// for, which gives the strict typing for free.
+// The listing is read with simdjson's on-demand API, straight from the
+// buffer the tool's output was read into: every form request reads the
+// whole listing, which grows with the number of users on the host. The
+// on-demand reader checks each value's type as it is asked for, which
+// gives the strict typing for free; each row is handed out as soon as it
+// is read, so nothing grows with the listing.
 #include "limits/listing.h"
 
 #include <simdjson.h>
@@ -9,6 +11,8 @@
 namespace qx {
 
 namespace {
+
+static_assert(kListingPadding == simdjson::SIMDJSON_PADDING);
 
 using simdjson::ondemand::value;
 
@@ -42,8 +46,11 @@ bool ReadRowMember(std::string_view key, value v, QXUserData* row) {
   return true;
 }
 
-/// Reads one row object into `*row`; a null row stays all zero.
+/// Reads one row object into `*row`, which starts all zero; a null row
+/// stays so.
 bool ReadRow(value v, QXUserData* row) {
+  row->Id = row->Cpu = row->Pmem = row->Smem = row->Nproc = 0;
+  row->Uname.clear();
   bool null = false;
   if (v.is_null().get(null) != simdjson::SUCCESS) return false;
   if (null) return true;
@@ -60,26 +67,28 @@ bool ReadRow(value v, QXUserData* row) {
   return true;
 }
 
-/// Replaces `*rows` with the rows of the array `v`; a null keeps them.
-bool ReadRows(value v, std::vector<QXUserData>* rows) {
+/// Hands the rows of the array `v` to `*reader`; a null hands none and
+/// keeps those handed before.
+bool ReadRows(value v, QXRowReader* reader) {
   bool null = false;
   if (v.is_null().get(null) != simdjson::SUCCESS) return false;
   if (null) return true;
   simdjson::ondemand::array arr;
   if (v.get_array().get(arr) != simdjson::SUCCESS) return false;
-  rows->clear();
+  reader->Restart();
+  QXUserData row;  // one for all: its name's storage is reused
   for (auto element : arr) {
-    value row;
-    if (element.get(row) != simdjson::SUCCESS || !ReadRow(row, &rows->emplace_back())) return false;
+    value item;
+    if (element.get(item) != simdjson::SUCCESS || !ReadRow(item, &row)) return false;
+    reader->Row(row);
   }
   return true;
 }
 
-bool Decode(std::string_view json, QXResponse* out) {
-  const simdjson::padded_string padded(json);
+bool Decode(const simdjson::padded_string_view json, QXRowReader* reader) {
   simdjson::ondemand::parser parser;
   simdjson::ondemand::document doc;
-  if (parser.iterate(padded).get(doc) != simdjson::SUCCESS) return false;
+  if (parser.iterate(json).get(doc) != simdjson::SUCCESS) return false;
   bool null = false;
   if (doc.is_null().get(null) != simdjson::SUCCESS) return false;
   if (null) return true;
@@ -91,8 +100,9 @@ bool Decode(std::string_view json, QXResponse* out) {
     if (std::move(member).get(field) != simdjson::SUCCESS ||
         field.unescaped_key().get(key) != simdjson::SUCCESS)
       return false;
-    if (key == "err" && !ReadString(field.value(), &out->Err)) return false;
-    if (key == "data" && !ReadRows(field.value(), &out->Data)) return false;
+    std::string err;  // "err" is read for its type only
+    if (key == "err" && !ReadString(field.value(), &err)) return false;
+    if (key == "data" && !ReadRows(field.value(), reader)) return false;
   }
   // The object must be all there is: past it lies only the end.
   return doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
@@ -100,11 +110,11 @@ bool Decode(std::string_view json, QXResponse* out) {
 
 }  // namespace
 
-bool DecodeQXResponse(std::string_view json, QXResponse* out) {
-  *out = QXResponse();
-  if (Decode(json, out)) return true;
-  *out = QXResponse();
-  return false;
+bool DecodeQXResponse(std::string_view json, size_t capacity, QXRowReader* reader) {
+  if (capacity >= json.size() && capacity - json.size() >= kListingPadding)
+    return Decode(simdjson::padded_string_view(json.data(), json.size(), capacity), reader);
+  const simdjson::padded_string copy(json);
+  return Decode(copy, reader);
 }
 
 }  // namespace qx

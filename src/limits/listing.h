@@ -1,11 +1,11 @@
-// The limits listing: what `qxctl list-user --json --raw` prints, one row
-// per limits record.
+// The limits listing: what `qxctl list-user --json --raw` prints, one JSON
+// object (QXResponse) whose "data" array holds one row per limits record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qx {
 
@@ -19,18 +19,34 @@ struct QXUserData {
   std::string Uname;  ///< "Uname": record name; "default" holds the defaults
 };
 
-/// The whole listing.
-struct QXResponse {
-  std::string Err;               ///< "err": the tool's error text; not used
-  std::vector<QXUserData> Data;  ///< "data": the rows, in the tool's order
+/// Takes the rows of the listing one by one as it is read: a host may
+/// have many thousands of them, and a request needs few.
+class QXRowReader {
+ public:
+  /// A "data" array begins: the rows handed out before no longer count.
+  virtual void Restart() = 0;
+  /// The next row of that array, in the tool's order; it lives only
+  /// during the call.
+  virtual void Row(const QXUserData& row) = 0;
+
+ protected:
+  ~QXRowReader() = default;
 };
 
-/// Reads the listing `json` into `*out`. False, with `*out` empty, when it
-/// is not one JSON object of this shape: a fraction, an exponent, a text or
-/// an out-of-range number where an integer belongs, a non-text where a text
-/// belongs, or anything after the object. A missing key or a null leaves
-/// the field as it was (a null row is all zero, a null reply has no rows);
-/// unknown keys are skipped; of a key given twice, the last counts.
-bool DecodeQXResponse(std::string_view json, QXResponse* out);
+/// Bytes past the end of a listing text that the reader may look at.
+constexpr size_t kListingPadding = 64;
+
+/// Reads the listing `json`, handing its rows to `*reader`. The `capacity`
+/// bytes from json.data() on may be read: with kListingPadding of them past
+/// the text it is read where it lies, otherwise from a padded copy. False
+/// when it is not one JSON object of this shape (rows handed out by then
+/// mean nothing): a fraction, an exponent, a text or an out-of-range number
+/// where an integer belongs, a non-text where a text belongs, or anything
+/// after the object. A missing key or a null leaves the field as it was (a
+/// null row is all zero, a null reply has no rows, a null "data" keeps the
+/// rows); unknown keys are skipped; of a key given twice, the last counts
+/// (a second "data" array restarts the rows). Keys and texts are compared
+/// unescaped.
+bool DecodeQXResponse(std::string_view json, size_t capacity, QXRowReader* reader);
 
 }  // namespace qx

@@ -32,13 +32,14 @@ std::string Listing(int users) {
 
 void BM_ReadListing(benchmark::State& state) {
   const std::string json = Listing(static_cast<int>(state.range(0)));
+  // Read where it lies, as the tool's output is: the padding follows it.
+  const std::string padded = json + std::string(kListingPadding, '\0');
   const std::string wanted = "user09999";  // near the end: the walk goes almost all the way
   for (auto _ : state) {
-    QXResponse listing;
     UserQXInfo info;
     info.userName = wanted;
-    if (!DecodeQXResponse(json, &listing)) state.SkipWithError("listing unreadable");
-    ReadListing(listing, &info);
+    if (!ReadListing(std::string_view(padded).substr(0, json.size()), padded.size(), &info))
+      state.SkipWithError("listing unreadable");
     benchmark::DoNotOptimize(info);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

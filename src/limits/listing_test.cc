@@ -9,32 +9,47 @@ namespace qx {
 namespace {
 
 /// A row as the test spells it: Id, Cpu, Pmem, Smem, Nproc, Uname.
-using Row = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, std::string>;
+using Spelled = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, std::string>;
 
-std::vector<Row> Rows(const QXResponse& r) {
-  std::vector<Row> rows;
-  for (const QXUserData& d : r.Data) {
+/// Keeps the rows that count: those of the last "data" array.
+class Collect final : public QXRowReader {
+ public:
+  void Restart() override { rows.clear(); }
+  void Row(const QXUserData& d) override {
     rows.emplace_back(d.Id, d.Cpu, d.Pmem, d.Smem, d.Nproc, d.Uname);
   }
-  return rows;
+  std::vector<Spelled> rows;
+};
+
+/// Decodes `json` twice, from a copy and where it lies with the padding
+/// after it filled with `filler`; true with the rows when both read it
+/// alike, false when both refuse it.
+bool Decode(const std::string& json, std::vector<Spelled>* rows, char filler = '1') {
+  Collect copied, in_place;
+  const bool from_copy = DecodeQXResponse(json, json.size(), &copied);
+  const std::string padded = json + std::string(kListingPadding, filler);
+  const bool where_it_lies =
+      DecodeQXResponse(std::string_view(padded).substr(0, json.size()), padded.size(), &in_place);
+  EXPECT_EQ(from_copy, where_it_lies) << json;
+  EXPECT_EQ(copied.rows, in_place.rows) << json;
+  *rows = copied.rows;
+  return from_copy;
 }
 
 TEST(DecodeQXResponse, ReadsRowsInOrder) {
   const std::string json = R"({"err": "", "data": [
       {"Id": 0, "Cpu": 200, "Pmem": 1073741824, "Smem": -1, "Nproc": 64, "Uname": "default"},
       {"Id": 7, "Cpu": 50, "Pmem": -1, "Smem": 1, "Nproc": 100, "Uname": "web1"}]})";
-  QXResponse r;
-  ASSERT_TRUE(DecodeQXResponse(json, &r));
-  EXPECT_EQ(r.Err, "");
-  EXPECT_EQ(Rows(r), (std::vector<Row>{{0, 200, 1073741824, -1, 64, "default"},
-                                       {7, 50, -1, 1, 100, "web1"}}));
+  std::vector<Spelled> rows;
+  ASSERT_TRUE(Decode(json, &rows));
+  EXPECT_EQ(rows, (std::vector<Spelled>{{0, 200, 1073741824, -1, 64, "default"},
+                                        {7, 50, -1, 1, 100, "web1"}}));
 }
 
 TEST(DecodeQXResponse, LenientWhereTheListingLeavesRoom) {
   struct Case {
     std::string json;
-    std::vector<Row> want;
-    std::string err = "";
+    std::vector<Spelled> want;
   } cases[] = {
       // Missing keys and nulls leave 0 or empty; a null row is all zero.
       {R"({"data":[{"Uname":"a"},{"Cpu":null,"Uname":null},null]})",
@@ -46,10 +61,11 @@ TEST(DecodeQXResponse, LenientWhereTheListingLeavesRoom) {
       {R"({"data":[{"Cpu":1,"Cpu":2,"Uname":"a","Uname":"b","Nproc":3,"Nproc":null}]})",
        {{0, 2, 0, 0, 3, "b"}}},
       {R"({"data":[{"Uname":"a"}],"data":[{"Uname":"b"}],"err":"x","err":"y"})",
-       {{0, 0, 0, 0, 0, "b"}}, "y"},
+       {{0, 0, 0, 0, 0, "b"}}},
+      {R"({"data":[{"Uname":"a"}],"data":null})", {{0, 0, 0, 0, 0, "a"}}},
       // Escapes in keys and texts are resolved before they are compared.
       {R"({"data":[{"\u0043pu":3,"Uname":"w\u0065b\"1\\"}],"e\u0072r":"\u043e\u0448"})",
-       {{0, 3, 0, 0, 0, "web\"1\\"}}, "ош"},
+       {{0, 3, 0, 0, 0, "web\"1\\"}}},
       // Integer range edges; -0 is an integer.
       {R"({"data":[{"Id":-0,"Cpu":9223372036854775807,"Pmem":-9223372036854775808}]})",
        {{0, 9223372036854775807, INT64_MIN, 0, 0, ""}}},
@@ -60,10 +76,9 @@ TEST(DecodeQXResponse, LenientWhereTheListingLeavesRoom) {
       {"null", {}},
   };
   for (const Case& c : cases) {
-    QXResponse r;
-    ASSERT_TRUE(DecodeQXResponse(c.json, &r)) << c.json;
-    EXPECT_EQ(Rows(r), c.want) << c.json;
-    EXPECT_EQ(r.Err, c.err) << c.json;
+    std::vector<Spelled> rows;
+    ASSERT_TRUE(Decode(c.json, &rows)) << c.json;
+    EXPECT_EQ(rows, c.want) << c.json;
   }
 }
 
@@ -108,10 +123,9 @@ TEST(DecodeQXResponse, WrongKindOrBrokenTextIsUnreadable) {
       "{\"data\":[{\"Uname\":\"a\tb\"}]}",
   };
   for (const std::string& json : cases) {
-    QXResponse r;
-    r.Err = "stale";
-    EXPECT_FALSE(DecodeQXResponse(json, &r)) << json;
-    EXPECT_TRUE(r.Data.empty() && r.Err.empty()) << json;
+    std::vector<Spelled> rows;
+    EXPECT_FALSE(Decode(json, &rows)) << json;
+    EXPECT_FALSE(Decode(json, &rows, '\0')) << json;
   }
 }
 

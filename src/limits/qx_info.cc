@@ -8,6 +8,7 @@
 
 #include "base/file_io.h"
 #include "base/host.h"
+#include "base/read_buffer.h"
 #include "base/text.h"
 #include "tools/qx_tools.h"
 #include "xmlpipe/ascii_case.h"
@@ -77,25 +78,47 @@ int64_t CountProcessors() {
 
 }  // namespace
 
-void ReadListing(const QXResponse& listing, UserQXInfo* info) {
-  for (const QXUserData& row : listing.Data) {
+namespace {
+
+/// The walk of ReadListing over the rows as they are read.
+class InfoReader final : public QXRowReader {
+ public:
+  explicit InfoReader(UserQXInfo* info) : info_(info) {}
+
+  void Restart() override {
+    info_->qxCpu = info_->qxMem = info_->qxSwap = info_->qxProc = 0;
+    info_->qxCpuDefault = info_->qxMemDefault = info_->qxSwapDefault = info_->qxProcDefault = 0;
+    info_->userFound = false;
+  }
+
+  void Row(const QXUserData& row) override {
+    if (info_->userFound) return;  // the walk has ended
     const bool defaults = row.Uname == "default";
-    if (!defaults && row.Uname != info->userName) continue;
+    if (!defaults && row.Uname != info_->userName) return;
     const int64_t mem = MemFromBytes(row.Pmem), swap = SwapFromBytes(row.Smem);
     if (defaults) {
-      info->qxCpuDefault = row.Cpu;
-      info->qxMemDefault = mem;
-      info->qxSwapDefault = swap;
-      info->qxProcDefault = row.Nproc;
-      continue;
+      info_->qxCpuDefault = row.Cpu;
+      info_->qxMemDefault = mem;
+      info_->qxSwapDefault = swap;
+      info_->qxProcDefault = row.Nproc;
+      return;
     }
-    info->qxCpu = row.Cpu;
-    info->qxMem = mem;
-    info->qxSwap = swap;
-    info->qxProc = row.Nproc;
-    info->userFound = true;
-    return;
+    info_->qxCpu = row.Cpu;
+    info_->qxMem = mem;
+    info_->qxSwap = swap;
+    info_->qxProc = row.Nproc;
+    info_->userFound = true;
   }
+
+ private:
+  UserQXInfo* info_;
+};
+
+}  // namespace
+
+bool ReadListing(std::string_view json, size_t capacity, UserQXInfo* info) {
+  InfoReader reader(info);
+  return DecodeQXResponse(json, capacity, &reader);
 }
 
 bool GetUserQXInfo(const std::string& name, UserQXInfo* info, std::string* err) {
@@ -112,14 +135,12 @@ bool GetUserQXInfo(const std::string& name, UserQXInfo* info, std::string* err) 
     }
   }
 
-  std::string json;
-  for (const std::string& line : QxctlListUser()) json += line;
-  QXResponse listing;
-  if (!DecodeQXResponse(json, &listing)) {
+  ReadBuffer listing(kListingPadding);
+  const std::string_view json = QxctlListUser(&listing);
+  if (!ReadListing(json, listing.capacity(), info)) {
     *err = "the qxctl listing cannot be read";
     return false;
   }
-  ReadListing(listing, info);
   return true;
 }
 

@@ -7,8 +7,10 @@
 // processes as a count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "limits/listing.h"
 
@@ -40,10 +42,12 @@ struct SystemInfo {
   int64_t Swap = 0;  ///< swap, MiB
 };
 
-/// Fills the limits of `*info` from the rows of `listing`: each row named
+/// Fills the limits of `*info` from the listing `json`, read as
+/// DecodeQXResponse reads it (`capacity` likewise): each row named
 /// "default" fills the defaults, and the first row named `info->userName`
-/// fills the record's own values and ends the walk; other rows are skipped.
-void ReadListing(const QXResponse& listing, UserQXInfo* info);
+/// fills the record's own values and ends the walk; other rows are
+/// skipped. False when the listing cannot be read.
+bool ReadListing(std::string_view json, size_t capacity, UserQXInfo* info);
 
 /// Reads into `*info` the record `name` with its isolation status (from
 /// zbrctl) and its limits and the defaults (from the qxctl listing). False

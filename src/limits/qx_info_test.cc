@@ -23,15 +23,30 @@ struct Limits {
   bool operator==(const Limits&) const = default;
 };
 
-Limits Walk(const std::string& name, std::vector<QXUserData> rows) {
+/// The listing of `rows` as qxctl prints it.
+std::string Listing(const std::vector<QXUserData>& rows) {
+  std::string json = R"({"err":"","data":[)";
+  for (const QXUserData& r : rows) {
+    if (&r != rows.data()) json += ",";
+    json += "{\"Id\":" + std::to_string(r.Id) + ",\"Cpu\":" + std::to_string(r.Cpu) +
+            ",\"Pmem\":" + std::to_string(r.Pmem) + ",\"Smem\":" + std::to_string(r.Smem) +
+            ",\"Nproc\":" + std::to_string(r.Nproc) + ",\"Uname\":\"" + r.Uname + "\"}";
+  }
+  return json + "]}";
+}
+
+/// What ReadListing takes from `json` for `name`.
+Limits Read(const std::string& name, const std::string& json) {
   UserQXInfo info;
   info.userName = name;
-  QXResponse listing;
-  listing.Data = std::move(rows);
-  ReadListing(listing, &info);
+  EXPECT_TRUE(ReadListing(json, json.size(), &info)) << json;
   return {info.qxCpu,        info.qxMem,        info.qxSwap,        info.qxProc,
           info.qxCpuDefault, info.qxMemDefault, info.qxSwapDefault, info.qxProcDefault,
           info.userFound};
+}
+
+Limits Walk(const std::string& name, const std::vector<QXUserData>& rows) {
+  return Read(name, Listing(rows));
 }
 
 std::ostream& operator<<(std::ostream& os, const Limits& l) {
@@ -94,6 +109,21 @@ TEST(ReadListing, WalkTakesDefaultsUntilTheFirstOwnRow) {
       {"no rows", "web1", {}, {0, 0, 0, 0, 0, 0, 0, 0, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(Walk(c.name, c.rows), c.want) << c.what;
+}
+
+TEST(ReadListing, ASecondDataArrayStartsTheWalkAfresh) {
+  const std::string first = Listing({Row("default", 1, 0, 0, 1), Row("web1", 5, 0, 0, 5)});
+  const std::string second = Listing({Row("default", 2, 0, 0, 2)});
+  // Both objects' "data" in one: {"err":"","data":[...],"err":"","data":[...]}.
+  const std::string both = first.substr(0, first.size() - 1) + "," + second.substr(1);
+  EXPECT_EQ(Read("web1", both), (Limits{0, 0, 0, 0, 2, 0, 0, 2, false}));
+  const std::string kept = first.substr(0, first.size() - 1) + R"(,"data":null})";
+  EXPECT_EQ(Read("web1", kept), (Limits{5, 0, 0, 5, 1, 0, 0, 1, true}));
+
+  UserQXInfo info;
+  info.userName = "web1";
+  const std::string spoiled = Listing({Row("web1", 5, 0, 0, 5)}) + "x";
+  EXPECT_FALSE(ReadListing(spoiled, spoiled.size(), &info));
 }
 
 /// Points the host at a fresh temporary root for one test.

@@ -33,7 +33,9 @@ std::vector<std::string> ZbrctlShowUserStatus(const std::string& user) {
   return runCmd("zbrctl", {"--show-user-status", user});
 }
 
-std::vector<std::string> QxctlListUser() { return runCmd("qxctl", {"list-user", "--json", "--raw"}); }
+std::string_view QxctlListUser(ReadBuffer* out) {
+  return JoinOutputLines(RunProgramInto("qxctl", {"list-user", "--json", "--raw"}, out), out);
+}
 
 RunResult QxctlDeleteUser(const std::string& user) {
   return Run(paths::kQxctl, {"delete-user", "--username=" + user});

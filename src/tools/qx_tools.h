@@ -9,8 +9,10 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/read_buffer.h"
 #include "base/runner.h"
 
 namespace qx {
@@ -19,8 +21,10 @@ namespace qx {
 std::vector<std::string> ZbrctlShowMode();
 /// `zbrctl --show-user-status USER`, found on PATH.
 std::vector<std::string> ZbrctlShowUserStatus(const std::string& user);
-/// `qxctl list-user --json --raw`, found on PATH: the limits listing.
-std::vector<std::string> QxctlListUser();
+/// `qxctl list-user --json --raw`, found on PATH: the limits listing, its
+/// output lines joined without a separator (empty when the run failed),
+/// read and joined in `*out`.
+std::string_view QxctlListUser(ReadBuffer* out);
 
 /// `qxctl delete-user --username=USER`: removes a user's limits record.
 RunResult QxctlDeleteUser(const std::string& user);

@@ -1,0 +1,80 @@
+#include "base/read_buffer.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/file_io.h"
+
+namespace qx {
+
+namespace {
+
+/// The first block: as much as a pipe holds by default.
+constexpr size_t kFirstBlock = 64 * 1024;
+/// A read is given at least this much room: fewer, larger reads.
+constexpr size_t kMinRead = 16 * 1024;
+
+}  // namespace
+
+ReadBuffer::~ReadBuffer() {
+  if (data_ != nullptr) ::munmap(data_, capacity_);
+}
+
+bool ReadBuffer::Grow(size_t more, std::string* err) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t need = size_ + more + padding_;
+  if (need < size_) {
+    *err = "output too large";
+    return false;
+  }
+  size_t capacity = std::max(capacity_ == 0 ? kFirstBlock : capacity_, page);
+  while (capacity < need) {
+    if (capacity > SIZE_MAX / 2) {
+      *err = "output too large";
+      return false;
+    }
+    capacity *= 2;
+  }
+  capacity = (capacity + page - 1) / page * page;
+  void* block = data_ == nullptr
+                    ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0)
+                    : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+  if (block == MAP_FAILED) {
+    *err = SysError("memory for the output");
+    return false;
+  }
+  data_ = static_cast<char*>(block);
+  capacity_ = capacity;
+  return true;
+}
+
+bool ReadBuffer::ReadToEnd(int fd, std::string* err) {
+  for (;;) {
+    if (capacity_ == 0 || capacity_ - padding_ - size_ < kMinRead) {
+      // Doubling: ask for as much room as there is data.
+      if (!Grow(std::max(kMinRead, size_), err)) return false;
+    }
+    const ssize_t n = ::read(fd, data_ + size_, capacity_ - padding_ - size_);
+    if (n > 0) {
+      size_ += static_cast<size_t>(n);
+    } else if (n == 0) {
+      return true;
+    } else if (errno != EINTR) {
+      *err = SysError("read");
+      return false;
+    }
+  }
+}
+
+void ReadBuffer::Truncate(size_t size) {
+  if (size >= size_) return;
+  size_ = size;
+  std::memset(data_ + size_, 0, std::min(padding_, capacity_ - size_));
+}
+
+}  // namespace qx
