@@ -17,32 +17,56 @@ static_assert(kListingPadding == simdjson::SIMDJSON_PADDING);
 using simdjson::ondemand::value;
 
 /// Stores the integer `v` in `*out`. A null leaves `*out` as it is; any
-/// other non-integer fails.
+/// other non-integer fails. (A failed get leaves the value unread, so the
+/// usual case costs one look.)
 bool ReadInt(value v, int64_t* out) {
+  if (v.get_int64().get(*out) == simdjson::SUCCESS) return true;
   bool null = false;
-  if (v.is_null().get(null) != simdjson::SUCCESS) return false;
-  return null || v.get_int64().get(*out) == simdjson::SUCCESS;
+  return v.is_null().get(null) == simdjson::SUCCESS && null;
 }
 
 /// Stores the text `v` in `*out`, unescaped. A null leaves `*out` as it is.
 bool ReadString(value v, std::string* out) {
-  bool null = false;
-  if (v.is_null().get(null) != simdjson::SUCCESS) return false;
-  if (null) return true;
   std::string_view text;
-  if (v.get_string().get(text) != simdjson::SUCCESS) return false;
-  out->assign(text);
-  return true;
+  if (v.get_string().get(text) == simdjson::SUCCESS) {
+    out->assign(text);
+    return true;
+  }
+  bool null = false;
+  return v.is_null().get(null) == simdjson::SUCCESS && null;
+}
+
+/// The key of `field`, unescaped. Most keys hold no escape: those are
+/// taken as they stand in the text, which the parser has already checked.
+bool Key(simdjson::ondemand::field& field, std::string_view* key) {
+  const char* raw = field.key().raw();
+  size_t n = 0;
+  while (raw[n] != '"' && raw[n] != '\\') ++n;
+  if (raw[n] == '"') {
+    *key = std::string_view(raw, n);
+    return true;
+  }
+  return field.unescaped_key().get(*key) == simdjson::SUCCESS;
 }
 
 /// Reads the member `key` of a row; other keys are skipped.
 bool ReadRowMember(std::string_view key, value v, QXUserData* row) {
-  if (key == "Id") return ReadInt(v, &row->Id);
-  if (key == "Cpu") return ReadInt(v, &row->Cpu);
-  if (key == "Pmem") return ReadInt(v, &row->Pmem);
-  if (key == "Smem") return ReadInt(v, &row->Smem);
-  if (key == "Nproc") return ReadInt(v, &row->Nproc);
-  if (key == "Uname") return ReadString(v, &row->Uname);
+  switch (key.size()) {
+    case 2:
+      if (key == "Id") return ReadInt(v, &row->Id);
+      break;
+    case 3:
+      if (key == "Cpu") return ReadInt(v, &row->Cpu);
+      break;
+    case 4:
+      if (key == "Pmem") return ReadInt(v, &row->Pmem);
+      if (key == "Smem") return ReadInt(v, &row->Smem);
+      break;
+    case 5:
+      if (key == "Nproc") return ReadInt(v, &row->Nproc);
+      if (key == "Uname") return ReadString(v, &row->Uname);
+      break;
+  }
   return true;
 }
 
@@ -51,18 +75,16 @@ bool ReadRowMember(std::string_view key, value v, QXUserData* row) {
 bool ReadRow(value v, QXUserData* row) {
   row->Id = row->Cpu = row->Pmem = row->Smem = row->Nproc = 0;
   row->Uname.clear();
-  bool null = false;
-  if (v.is_null().get(null) != simdjson::SUCCESS) return false;
-  if (null) return true;
   simdjson::ondemand::object obj;
-  if (v.get_object().get(obj) != simdjson::SUCCESS) return false;
+  if (v.get_object().get(obj) != simdjson::SUCCESS) {
+    bool null = false;
+    return v.is_null().get(null) == simdjson::SUCCESS && null;
+  }
   for (auto member : obj) {
-    simdjson::ondemand::field field;
+    if (member.error() != simdjson::SUCCESS) return false;
+    simdjson::ondemand::field& field = member.value_unsafe();
     std::string_view key;
-    if (std::move(member).get(field) != simdjson::SUCCESS ||
-        field.unescaped_key().get(key) != simdjson::SUCCESS ||
-        !ReadRowMember(key, field.value(), row))
-      return false;
+    if (!Key(field, &key) || !ReadRowMember(key, field.value(), row)) return false;
   }
   return true;
 }
@@ -97,9 +119,7 @@ bool Decode(const simdjson::padded_string_view json, QXRowReader* reader) {
   for (auto member : obj) {
     simdjson::ondemand::field field;
     std::string_view key;
-    if (std::move(member).get(field) != simdjson::SUCCESS ||
-        field.unescaped_key().get(key) != simdjson::SUCCESS)
-      return false;
+    if (std::move(member).get(field) != simdjson::SUCCESS || !Key(field, &key)) return false;
     std::string err;  // "err" is read for its type only
     if (key == "err" && !ReadString(field.value(), &err)) return false;
     if (key == "data" && !ReadRows(field.value(), reader)) return false;
