@@ -1,13 +1,12 @@
 #include "app/entry.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "app/dispatcher.h"
 #include "base/env_map.h"
@@ -23,57 +22,66 @@ namespace qx {
 
 namespace {
 
-/// Reads all of stdin into `*doc`; false with the error when reading fails.
-bool ReadStdin(std::string* doc, std::string* err) {
+/// How reading the request from stdin ended.
+enum class StdinRead { kDone, kFailed, kTimedOut };
+
+/// Reads all of stdin into `*doc` before `deadline`: kTimedOut when stdin
+/// has not reached its end by then, kFailed with the error in `*err` when
+/// reading fails (what was read stays in `*doc`).
+StdinRead ReadStdinBefore(std::chrono::steady_clock::time_point deadline, std::string* doc,
+                          std::string* err) {
   // Sized once for a regular file, so that the document's buffer is
   // written once.
   struct stat st;
   if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
     doc->reserve(static_cast<size_t>(st.st_size));
-  return ReadToEnd(STDIN_FILENO, "/dev/stdin", doc, err);
+  char buf[65536];
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return StdinRead::kTimedOut;
+    pollfd in = {STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&in, 1, static_cast<int>(left.count()));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    if (ready < 0) {
+      *err = SysError("poll /dev/stdin");
+      return StdinRead::kFailed;
+    }
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+      doc->append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      return StdinRead::kDone;
+    } else if (errno != EINTR && errno != EAGAIN) {
+      *err = SysError("read /dev/stdin");
+      return StdinRead::kFailed;
+    }
+  }
 }
 
-/// Shared by the main task and the reader task of the normal mode.
-struct Deadline {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool read = false;  ///< stdin is read: the time limit no longer applies
-  bool done = false;  ///< the reader task has finished
-};
-
-/// The normal mode: read the request within 2 seconds, then serve it.
+/// The normal mode: read the request within 2 seconds, then serve it,
+/// however long that takes.
 void mainSTDIN(const Relay& relay) {
-  // The reader task outlives a time-out until the process ends, so the
-  // shared state is never destroyed.
-  static Deadline deadline;
-  std::thread([relay] {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    std::string doc, err;
-    if (!ReadStdin(&doc, &err))
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  std::string doc, err;
+  switch (ReadStdinBefore(deadline, &doc, &err)) {
+    case StdinRead::kTimedOut:
+      WriteAll(STDERR_FILENO, "Таймаут: данных в stdin нет.\n");
+      return;
+    case StdinRead::kFailed:
       WriteAll(STDERR_FILENO, "Ошибка при получении данных: " + err + "\n");
-    {
-      std::lock_guard<std::mutex> lock(deadline.mu);
-      deadline.read = true;
-    }
-    if (options().sendDataToServer) {
-      if (auto failure = relay.forward(doc, env))
-        WriteAll(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + *failure + "\n");
-    } else {
-      processDataSTDIN(doc, env);
-    }
-    std::lock_guard<std::mutex> lock(deadline.mu);
-    deadline.done = true;
-    deadline.cv.notify_all();
-  }).detach();
-
-  std::unique_lock<std::mutex> lock(deadline.mu);
-  if (!deadline.cv.wait_for(lock, std::chrono::seconds(2),
-                            [] { return deadline.read || deadline.done; })) {
-    WriteAll(STDERR_FILENO, "Таймаут: данных в stdin нет.\n");
-    return;
+      break;
+    case StdinRead::kDone:
+      break;
   }
-  deadline.cv.wait(lock, [] { return deadline.done; });
+  if (options().sendDataToServer) {
+    if (auto failure = relay.forward(doc, env))
+      WriteAll(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + *failure + "\n");
+  } else {
+    processDataSTDIN(doc, env);
+  }
 }
 
 }  // namespace
