@@ -1,25 +1,47 @@
-// Fuzzes the limits listing reader and the row walk behind it. A reply the
-// reader refuses must leave nothing behind; one it accepts is walked for a
-// name taken from the input.
+// Fuzzes the limits listing reader and the row walk behind it. Read where
+// it lies (followed by padding that is not zero) and from a copy, a reply
+// must be refused alike or give the same rows; one that is accepted is
+// walked for the name of its last row, which the walk must then find.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "limits/listing.h"
 #include "limits/qx_info.h"
 
+namespace {
+
+/// Keeps the rows that count, as the walk sees them.
+class Collect final : public qx::QXRowReader {
+ public:
+  void Restart() override { rows.clear(); }
+  void Row(const qx::QXUserData& r) override {
+    rows.emplace_back(r.Id, r.Cpu, r.Pmem, r.Smem, r.Nproc, r.Uname);
+  }
+  std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, std::string>> rows;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view json(reinterpret_cast<const char*>(data), size);
-  qx::QXResponse listing;
-  if (!qx::DecodeQXResponse(json, &listing)) {
-    if (!listing.Data.empty() || !listing.Err.empty()) std::abort();
-    return 0;
-  }
+  Collect copied, in_place;
+  const bool from_copy = qx::DecodeQXResponse(json, json.size(), &copied);
+  const std::string padded = std::string(json) + std::string(qx::kListingPadding, '7');
+  const bool where_it_lies = qx::DecodeQXResponse(std::string_view(padded).substr(0, size),
+                                                  padded.size(), &in_place);
+  if (from_copy != where_it_lies) std::abort();
+  if (!from_copy) return 0;
+  if (copied.rows != in_place.rows) std::abort();
   qx::UserQXInfo info;
-  info.userName = listing.Data.empty() ? "" : listing.Data.back().Uname;
-  qx::ReadListing(listing, &info);
+  info.userName = copied.rows.empty() ? "" : std::get<5>(copied.rows.back());
+  if (!qx::ReadListing(json, json.size(), &info)) std::abort();
   if (!info.userFound && (info.qxCpu != 0 || info.qxMem != 0)) std::abort();
+  if (!copied.rows.empty() && info.userName != "default" && !info.userFound) std::abort();
   return 0;
 }

@@ -76,10 +76,6 @@ int64_t CountProcessors() {
   return count;
 }
 
-}  // namespace
-
-namespace {
-
 /// The walk of ReadListing over the rows as they are read.
 class InfoReader final : public QXRowReader {
  public:
