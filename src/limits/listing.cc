@@ -117,9 +117,10 @@ bool Decode(const simdjson::padded_string_view json, QXRowReader* reader) {
   simdjson::ondemand::object obj;
   if (doc.get_object().get(obj) != simdjson::SUCCESS) return false;
   for (auto member : obj) {
-    simdjson::ondemand::field field;
+    if (member.error() != simdjson::SUCCESS) return false;
+    simdjson::ondemand::field& field = member.value_unsafe();
     std::string_view key;
-    if (std::move(member).get(field) != simdjson::SUCCESS || !Key(field, &key)) return false;
+    if (!Key(field, &key)) return false;
     std::string err;  // "err" is read for its type only
     if (key == "err" && !ReadString(field.value(), &err)) return false;
     if (key == "data" && !ReadRows(field.value(), reader)) return false;
