@@ -11,6 +11,7 @@
 
 #include "base/env_map.h"
 #include "base/host.h"
+#include "base/text.h"
 #include "forms/preset_edit.h"
 #include "test_host.h"
 
@@ -348,6 +349,10 @@ const Params kSaveAndApply = {{"REQUEST_METHOD", "POST"},
                               {"PARAM_qxproctype", "Default"},
                               {"PARAM_qxproc", "40"}};
 
+/// The notice of an apply to basic that could not read web5's form.
+const std::string kWeb5Unknown =
+    "Пресет basic не применён к web5: не удалось узнать пресет пользователя";
+
 /// The tool runs of kSaveAndApply for one user of the preset.
 Calls AppliedTo(const std::string& user) {
   return {{"zbrctl", "--disable", user},
@@ -366,8 +371,15 @@ TEST_F(PresetEditTest, SaveWithApplyRunsTheLimitsForEveryUserOfThePreset) {
   for (const char* user : {"web1", "web3"}) {
     for (auto& call : AppliedTo(user)) want.push_back(call);
   }
+  // web5's form could not be read: whether it uses the preset is unknown.
+  want.push_back(Notice("root", kWeb5Unknown));
   EXPECT_EQ(GatheredCalls(), want);
-  EXPECT_EQ(host_.LogLines().size(), 1u);  // no tool failed
+  const std::vector<std::string> log = host_.LogLines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(WithoutTime(log[1]), R"({"level":"ERROR","time":"T","msg":"command failed",)"
+                                 R"("program":")" + host_.Path("/usr/local/mgr5/sbin/mgrctl") +
+                                     R"(","args":"-m ispmgr user.edit elid=web5",)"
+                                     R"("status":"exit status 1"})");
 }
 
 TEST_F(PresetEditTest, ManyUsersAreAppliedToInTheOrderOfTheUserList) {
@@ -388,12 +400,14 @@ TEST_F(PresetEditTest, ManyUsersAreAppliedToInTheOrderOfTheUserList) {
   host_.AnswerPrefix("mgrctl", elid("none"), "name=none\n");
   std::string list;
   Calls queries, applied;
+  std::vector<std::string> unknown;
   for (int i = 0; i < 300; ++i) {
     const std::string kind = kinds[(i * i + i / 7) % 5];
     // Descending numbers: the list's order is not the order of the names.
     const std::string user = kind + std::to_string(9000 - i);
     list += "name=" + user + " active=on\n";
     queries.push_back(UserEdit(user));
+    if (kind == std::string("fail") || kind == std::string("kill")) unknown.push_back(user);
     if (kind != "basic") continue;
     const std::string home = host_.root() + "/home/" + user;
     std::filesystem::create_directories(home);
@@ -409,8 +423,18 @@ TEST_F(PresetEditTest, ManyUsersAreAppliedToInTheOrderOfTheUserList) {
   want.insert(want.end(), queries.begin(), queries.end());
   want.insert(want.end(), applied.begin(), applied.end());
   EXPECT_GT(applied.size(), 150u);
+  // Those whose form query failed or was killed are not applied to, and
+  // are named, in the order of the list.
+  want.push_back(Notice("root", "Пресет basic не применён к " + Join(unknown, ", ") +
+                                    ": не удалось узнать пресет пользователя"));
   EXPECT_EQ(GatheredCalls(), want);
-  EXPECT_EQ(host_.LogLines().size(), 1u);  // no limits tool failed
+  const std::vector<std::string> log = host_.LogLines();
+  ASSERT_EQ(log.size(), 1 + unknown.size());
+  for (size_t i = 0; i < unknown.size(); ++i) {
+    EXPECT_NE(log[1 + i].find("\"args\":\"-m ispmgr user.edit elid=" + unknown[i] + "\""),
+              std::string::npos)
+        << i;
+  }
 }
 
 TEST_F(PresetEditTest, OneNoticeNamesEveryUserWhoseRunsFailed) {
@@ -433,7 +457,7 @@ TEST_F(PresetEditTest, OneNoticeNamesEveryUserWhoseRunsFailed) {
     want.push_back({"qxctl", "delete-user", "--username=" + user});
     want.push_back({"qxctl", "set-user", "--username=" + user, "", "--pmem=unlimited", "", "", ""});
   }
-  want.push_back(Notice("root", "Не удалось применить лимиты QX для web1, web3"));
+  want.push_back(Notice("root", "Не удалось применить лимиты QX для web1, web3. " + kWeb5Unknown));
   EXPECT_EQ(GatheredCalls(), want);
 }
 
@@ -478,6 +502,7 @@ TEST_F(PresetEditTest, ANewPresetGoesByTheNameItIsSavedUnder) {
     want.push_back({"zbrctl", "--enable", user});
     want.push_back(unlimited(user));
   }
+  want.push_back(Notice("root", kWeb5Unknown));
   EXPECT_EQ(GatheredCalls(), want);
 
   // Without a name there is no preset to go by: nobody is applied to,
@@ -494,19 +519,33 @@ TEST_F(PresetEditTest, ANewPresetGoesByTheNameItIsSavedUnder) {
 TEST_F(PresetEditTest, AFailingOrMissingMgrctlAppliesToNobody) {
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "basic"}, {"PARAM_sok", "ok"},
                        {"PARAM_apply", "on"}, {"PARAM_qxcputype", "Unlimited"}};
-  // The user list fails: no user forms are read.
+  // The user list fails: no user forms are read, and the operator is told.
   Prepare({.users_status = 1});
   Outcome o = Run(save, "<doc></doc>");
   EXPECT_EQ(o.out, DocWith("", kListsAndTexts + kStartSliders));
   Calls want = kBasicQueries;
   want.push_back(kUserList);
+  want.push_back(Notice("root",
+                        "Пресет basic не применён ни к одному пользователю: не удалось получить "
+                        "список пользователей панели (mgrctl -m ispmgr user: exit status 1)"));
   EXPECT_EQ(host_.Calls(), want);
+  const std::string mgrctl = host_.Path("/usr/local/mgr5/sbin/mgrctl");
+  EXPECT_EQ(WithoutTime(host_.LogLines().back()),
+            R"({"level":"ERROR","time":"T","msg":"command failed","program":")" + mgrctl +
+                R"(","args":"-m ispmgr user","status":"exit status 1"})");
 
-  // No mgrctl at all.
-  std::filesystem::remove(host_.Path("/usr/local/mgr5/sbin/mgrctl"));
+  // No mgrctl at all: the list fails, and so does the notice, both logged.
+  std::filesystem::remove(mgrctl);
+  std::filesystem::remove(host_.Path("/var/log/qxplugin.log"));
   o = Run(save, "<doc></doc>");
   EXPECT_EQ(o.out, DocWith("", kListsAndTexts + kStartSliders));
   EXPECT_EQ(host_.Calls(), kBasicQueries);
+  const std::vector<std::string> log = host_.LogLines();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_NE(log[1].find(R"("args":"-m ispmgr user","status":"not started: No such file)"),
+            std::string::npos);
+  EXPECT_NE(log[2].find(R"("args":"-m notify notify.post user=root msg=Пресет basic не )"),
+            std::string::npos);
 }
 
 TEST_F(PresetEditTest, ErrorDocumentsApplyNothing) {

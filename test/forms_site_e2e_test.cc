@@ -211,8 +211,13 @@ TEST_F(SiteEditTest, AnOwnerThatLooksLikeAnOptionIsNeverPassedToZbrctl) {
                          {"PARAM_site_owner", "--toggle-mode"}},
                         "<doc></doc>");
   EXPECT_EQ(o.out, "<doc></doc>");
-  // Neither the status query nor the remount runs.
-  EXPECT_EQ(host_.Calls(), (Calls{kShowMode, kListUsers}));
+  // Neither the status query nor the remount runs; without the status
+  // nothing is remounted on a guess, and the operator is told.
+  EXPECT_EQ(host_.Calls(),
+            (Calls{kShowMode, kListUsers,
+                   Notice("root", "Файловая система --toggle-mode не перемонтирована: не удалось "
+                                  "узнать, включена ли изоляция (zbrctl --show-user-status "
+                                  "--toggle-mode: not started: refused argument --toggle-mode)")}));
 }
 
 TEST_F(SiteEditTest, AccessLevel9IsNotAdmitted) {
@@ -236,14 +241,21 @@ TEST(DeleteUser, RemovesTheRecordAndReturnsTheDocumentReEncoded) {
   struct Case {
     const char* what;
     Params params;
-    int status;  // of qxctl
+    int status;  // of qxctl; negative: killed by that signal
     std::string arg;
+    std::string level;   // of the log entry of a failed run
+    std::string notice;  // to the acting user
   } cases[] = {
-      {"web1", {{"PARAM_user", "web1"}}, 0, "--username=web1"},
-      {"no user", {}, 0, "--username="},
-      {"qxctl fails", {{"PARAM_user", "web1"}}, 1, "--username=web1"},
+      {"web1", {{"PARAM_user", "web1"}}, 0, "--username=web1", "", ""},
+      {"no user", {}, 0, "--username=", "", ""},
+      // Exits non-zero: the user may never have had a record.
+      {"qxctl fails", {{"PARAM_user", "web1"}}, 1, "--username=web1", "INFO", ""},
+      // Killed: the record may well be left.
+      {"qxctl killed", {{"PARAM_user", "web1"}}, -9, "--username=web1", "ERROR",
+       "Не удалось удалить лимиты QX пользователя web1 (qxctl delete-user --username=web1: "
+       "signal: Killed)"},
       {"a name with blanks stays one argument", {{"PARAM_user", "web1 --all"}}, 0,
-       "--username=web1 --all"},
+       "--username=web1 --all", "", ""},
   };
   for (const Case& c : cases) {
     TestHost host;
@@ -252,8 +264,15 @@ TEST(DeleteUser, RemovesTheRecordAndReturnsTheDocumentReEncoded) {
     EXPECT_EQ(o.status, 0) << c.what;
     EXPECT_EQ(o.out, Golden("site_edit_user_delete.golden.xml")) << c.what;
     EXPECT_EQ(o.err, "") << c.what;
-    EXPECT_EQ(host.Calls(), (Calls{{"qxctl", "delete-user", c.arg}})) << c.what;
-    EXPECT_EQ(host.LogLines().size(), 1u) << c.what;  // the ACTION entry alone
+    Calls want = {{"qxctl", "delete-user", c.arg}};
+    if (!c.notice.empty()) want.push_back(Notice("root", c.notice));
+    EXPECT_EQ(host.Calls(), want) << c.what;
+    const std::vector<std::string> log = host.LogLines();
+    ASSERT_EQ(log.size(), c.level.empty() ? 1u : 2u) << c.what;
+    if (!c.level.empty()) {
+      EXPECT_EQ(log[1].find("{\"level\":\"" + c.level + "\""), 0u) << c.what;
+      EXPECT_NE(log[1].find("\"msg\":\"limits tool failed\""), std::string::npos) << c.what;
+    }
   }
 }
 

@@ -236,8 +236,10 @@ TEST_F(LimitsTest, ChangeLimitsRunsTheResetAndOneSevenArgumentWrite) {
     for (size_t i = 0; i < 4; ++i) {
       if (!c.types[i].empty()) env.Set(type_params[i], c.types[i]);
     }
-    ChangeLimits(env);
+    FailureNotice notice;
+    ChangeLimits(env, &notice);
     EXPECT_EQ(TakeCalls(), c.want) << c.what;
+    EXPECT_EQ(notice.Text(), "") << c.what;
   }
   EXPECT_EQ(Log(), Lines{});
 }
@@ -247,7 +249,8 @@ TEST_F(LimitsTest, ChangeLimitsPassesSliderValuesUnchanged) {
                     {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxswaptype", "Custom"},
                     {"PARAM_qxproctype", "Custom"}, {"PARAM_qxcpu", ""},
                     {"PARAM_qxmem", "-5"}, {"PARAM_qxswap", "1.5 G"}});
-  ChangeLimits(env);
+  FailureNotice notice;
+  ChangeLimits(env, &notice);
   EXPECT_EQ(TakeCalls(), (Calls{Qxctl({"set-user", "--username=web 1", "--cpu=%", "--pmem=-5M",
                                        "--smem=1.5 GM", "--nproc=", "--force-save"})}));
 }
@@ -266,23 +269,27 @@ TEST_F(LimitsTest, ChangeZembraSwitchesKnownUsersWithAHome) {
       {{{"PARAM_qxfs", "OFF"}}, {"zbrctl", "--enable", "web1"}},
       {{{"PARAM_qxfs", ""}}, {"zbrctl", "--enable", "web1"}},
   };
+  FailureNotice notice;
   for (Case& c : cases) {
     EnvMap env = Env(c.params);
     env.Set("PARAM_elid", "web1");
-    ChangeZembra(env);
+    ChangeZembra(env, &notice);
     EXPECT_EQ(TakeCalls(), Calls{c.want});
   }
   EXPECT_EQ(Log(), Lines{});
+  EXPECT_EQ(notice.Text(), "");
 }
 
 TEST_F(LimitsTest, ChangeZembraLogsUnknownUsersAndMissingHomes) {
   host_.AddUser("gone", host_.root() + "/home/gone");
   host_.AddUser("odd", host_.Path("/etc/passwd") + "/sub");  // not a directory: goes on
+  FailureNotice notice;
   for (const char* user : {"nobody", "gone", "odd"}) {
     EnvMap env = Env({{"PARAM_elid", user}, {"PARAM_qxfs", "off"}});
-    ChangeZembra(env);
+    ChangeZembra(env, &notice);
   }
   EXPECT_EQ(TakeCalls(), (Calls{{"zbrctl", "--disable", "odd"}}));
+  EXPECT_EQ(notice.Text(), "");
   EXPECT_EQ(Log(), (Lines{
                        R"({"level":"ERROR","time":"T","msg":"Ошибка при поиске пользователя",)"
                        R"("username":"nobody","error":"user: unknown user nobody"})",
@@ -313,12 +320,26 @@ TEST_F(LimitsTest, ChangeZembraPrintsTheEnableOutputInDebugMode) {
     SetOptions(Options{.debug = c.debug});
     EnvMap env = Env({{"PARAM_elid", c.user}, {"PARAM_qxfs", c.qxfs}});
     ::testing::internal::CaptureStdout();
-    ChangeZembra(env);
+    FailureNotice notice;
+    ChangeZembra(env, &notice);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.debug << c.user << c.qxfs;
   }
 }
 
-TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsOnlyLogged) {
+TEST_F(LimitsTest, ChangeZembraReportsAnUnreadableUserDatabase) {
+  std::filesystem::remove(host_.Path("/etc/passwd"));
+  std::filesystem::create_directories(host_.Path("/etc/passwd"));  // reads fail
+  FailureNotice notice;
+  ChangeZembra(Env({{"PARAM_elid", "web1"}, {"PARAM_qxfs", "off"}}), &notice);
+  EXPECT_EQ(TakeCalls(), Calls{});
+  EXPECT_EQ(Log(), (Lines{R"({"level":"ERROR","time":"T","msg":"user database cannot be read",)"
+                          R"("username":"web1","error":"read /etc/passwd: Is a directory"})"}));
+  EXPECT_EQ(notice.Text(), "Изоляция Zembra для web1 не изменена: не удалось прочитать базу "
+                           "пользователей (read " + host_.Path("/etc/passwd") +
+                               ": Is a directory)");
+}
+
+TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsThatRanOnlyLogged) {
   host_.AddUser("web1", host_.root());
   host_.AddUser("web2", host_.root());
   host_.Answer("qxctl", {"delete-user"}, "", 1);
@@ -330,14 +351,13 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsOnlyLogged) {
   // and its write is killed. The failed resets are not reported.
   EnvMap env = Env({{"AUTH_USER", "admin"}, {"PARAM_qxfs", "on"}, {"PARAM_qxcputype", "Default"},
                     {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxmem", "512"}});
-  std::vector<std::pair<bool, bool>> reported;
+  FailureNotice notice;
   for (const char* user : {"web1", "web2"}) {
     env.Set("PARAM_elid", user);
-    const bool zembra = ChangeZembra(env);
-    reported.emplace_back(zembra, ChangeLimits(env));
+    ChangeZembra(env, &notice);
+    ChangeLimits(env, &notice);
   }
-  EXPECT_EQ(reported, (std::vector<std::pair<bool, bool>>{{false, true}, {true, false}}));
-  NotifyApplyFailed(env, {"web1", "web2"});
+  notice.Send(env);
   EXPECT_EQ(TakeCalls(),
             (Calls{{"zbrctl", "--enable", "web1"},
                    {"qxctl", "delete-user", "--username=web1"},
@@ -364,28 +384,59 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsOnlyLogged) {
   for (const char* type : {"PARAM_qxcputype", "PARAM_qxmemtype", "PARAM_qxswaptype",
                            "PARAM_qxproctype"})
     all_default.Set(type, "Default");
-  EXPECT_TRUE(ChangeLimits(all_default));
+  FailureNotice quiet;
+  ChangeLimits(all_default, &quiet);
+  EXPECT_EQ(quiet.Text(), "");
   EXPECT_EQ(TakeCalls(), (Calls{kDeleteWeb1, Qxctl({"delete-user", "--username=web1", "", "", "",
                                                     "", ""})}));
+}
+
+TEST_F(LimitsTest, RemovalsKilledOrNotStartedAreReported) {
+  // A reset killed by a signal, then one whose tool cannot be started: the
+  // old limits stay, which is no harmless "no such record".
+  host_.Answer("qxctl", {"delete-user"}, "", -9);
+  EnvMap env = Env({{"PARAM_elid", "web1"}, {"PARAM_qxcputype", "Default"},
+                    {"PARAM_qxmemtype", "Unlimited"}});
+  FailureNotice notice;
+  ChangeLimits(env, &notice);
+  EXPECT_EQ(notice.Text(), "Не удалось применить лимиты QX для web1");
+  ASSERT_FALSE(Log().empty());
+  EXPECT_EQ(Log().front(), R"({"level":"ERROR","time":"T","msg":"limits tool failed",)"
+                           R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web1",)"
+                           R"("status":"signal: Killed"})");
+
+  std::filesystem::remove(host_.Path("/usr/sbin/qxctl"));
+  FailureNotice missing;
+  ChangeLimits(env, &missing);
+  EXPECT_EQ(missing.Text(), "Не удалось применить лимиты QX для web1");
+  ASSERT_EQ(Log().size(), 3u);
+  EXPECT_EQ(Log()[1], R"({"level":"ERROR","time":"T","msg":"limits tool failed",)"
+                      R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web1",)"
+                      R"("status":"not started: No such file or directory"})");
 }
 
 TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) {
   host_.Answer("qxctl", {}, "", 2);
   EnvMap env = Env({{"PARAM_elid", "default"}});
-  EXPECT_FALSE(ChangeLimits(env));
-  NotifyApplyFailed(env, {"default"});
+  FailureNotice notice;
+  ChangeLimits(env, &notice);
+  notice.Add("Второе предложение");
+  notice.Send(env);
   EXPECT_EQ(TakeCalls(),
             (Calls{Qxctl({"set", "--qxid=0", "", "", "", "", ""}),
-                   Notice("root", "Не удалось применить лимиты QX для default")}));
+                   Notice("root", "Не удалось применить лимиты QX для default. Второе предложение")}));
 
   // Nothing failed: nobody is told.
-  NotifyApplyFailed(env, {});
+  FailureNotice nothing;
+  nothing.Send(env);
   EXPECT_EQ(TakeCalls(), Calls{});
 
   // A user name the tools layer refuses starts nothing, and that fails too.
   host_.AddUser("-x", host_.root());
   EnvMap refused = Env({{"AUTH_USER", "admin"}, {"PARAM_elid", "-x"}});
-  EXPECT_FALSE(ChangeZembra(refused));
+  FailureNotice refusal;
+  ChangeZembra(refused, &refusal);
+  EXPECT_EQ(refusal.Text(), "Не удалось применить лимиты QX для -x");
   EXPECT_EQ(TakeCalls(), Calls{});
   EXPECT_EQ(Log().back(), R"({"level":"ERROR","time":"T","msg":"limits tool failed",)"
                           R"("program":"/usr/sbin/zbrctl","args":"--enable -x",)"

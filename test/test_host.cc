@@ -153,9 +153,10 @@ Outcome TestHost::Run(const Request& req) const {
   if (out_fds[1] >= 0) close(out_fds[1]);
   if (rc != 0) throw std::runtime_error("cannot start the sandbox");
 
-  // A hung plugin fails the test instead of hanging the suite.
+  // A hung plugin fails the test instead of hanging the suite. A safety
+  // net, not a speed check: slow sanitizer builds must stay well within it.
   int wstatus = 0;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   while (waitpid(pid, &wstatus, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > give_up) kill(pid, SIGKILL);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -66,7 +66,7 @@ TEST_F(ToolsTest, OptionLikeNamesAndIdsAreRefusedWithoutARun) {
   host_.Answer("zbrctl", {}, "ENABLED\n");
   host_.Answer("qx-stats", {}, "<row/>\n");
   host_.Answer("qxps", {}, "<elem>\n");
-  EXPECT_EQ(ZbrctlShowUserStatus("--help"), Lines{""});
+  EXPECT_FALSE(ZbrctlShowUserStatus("--help").ok());
   EXPECT_EQ(QxStats("today", "-root", "5"), Lines{""});
   EXPECT_EQ(QxStats("today", "web1", "--all"), Lines{""});
   EXPECT_EQ(QxpsContainer("-1"), Lines{""});

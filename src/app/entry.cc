@@ -88,7 +88,11 @@ void mainSTDIN(const Relay& relay) {
 
 void processDataSTDIN(const std::string& doc, const std::vector<std::string>& env) {
   EnvMap map = EnvMap::FromList(env);
-  WriteAll(STDOUT_FILENO, RemoveSpaceBetweenTags(processDataFromXML(doc, map)));
+  std::string err;
+  if (!WriteFull(STDOUT_FILENO, RemoveSpaceBetweenTags(processDataFromXML(doc, map)), &err)) {
+    LogError("answer not written", {Str("error", err)});
+    PlainLog("Не удалось вывести ответ: " + err);
+  }
 }
 
 int Main(Host h, const Relay& relay, int argc, char** argv) {
@@ -98,8 +102,14 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
   // it ended.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGCHLD, SIG_DFL);
-  SetHost(std::move(h));
   std::string err;
+  // Started with a standard stream closed, the log would take its number
+  // and receive the answer or the diagnostics.
+  if (!OpenStandardDescriptors(&err)) {
+    PlainLog(err);
+    return 1;
+  }
+  SetHost(std::move(h));
   if (!OpenLog(host().Path(paths::kLog), &err)) {
     PlainLog("Не удалось открыть файл для логирования: " + err);
     return 1;
@@ -116,8 +126,7 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
 
   if (opts.initPlugin) {
     SetOptions(opts);
-    InitPlugin();
-    return 0;
+    return InitPlugin() ? 0 : 1;
   }
   opts.sendDataToServer = relay.another_instance_running();
   SetOptions(opts);

@@ -1,6 +1,7 @@
 #include "base/file_io.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,6 +18,15 @@ std::string SysError(std::string_view what, int err) {
 bool WriteFull(int fd, std::string_view s, std::string* err) {
   while (!s.empty()) {
     const ssize_t n = ::write(fd, s.data(), s.size());
+    if (n < 0 && errno == EAGAIN) {
+      // A non-blocking descriptor that is full: wait until it takes more.
+      pollfd out = {fd, POLLOUT, 0};
+      if (::poll(&out, 1, -1) < 0 && errno != EINTR) {
+        *err = SysError("poll");
+        return false;
+      }
+      continue;
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       *err = SysError("write");
@@ -57,6 +67,28 @@ bool ReadFile(const std::string& path, std::string* out, std::string* err) {
   const bool ok = ReadToEnd(fd, path, out, err);
   ::close(fd);
   return ok;
+}
+
+bool OpenStandardDescriptors(std::string* err) {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: `fd` itself, as the lower ones are open.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened < 0) {
+      *err = SysError("open /dev/null");
+      return false;
+    }
+    if (opened != fd) {
+      const int moved = ::dup2(opened, fd);
+      const int e = errno;
+      ::close(opened);
+      if (moved < 0) {
+        *err = SysError("dup2 /dev/null", e);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace qx

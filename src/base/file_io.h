@@ -13,8 +13,9 @@ namespace qx {
 /// directory".
 std::string SysError(std::string_view what, int err = errno);
 
-/// Writes all of `s` to `fd`, retrying short and interrupted writes. False
-/// with the error in `*err` when a write fails (a closed pipe included).
+/// Writes all of `s` to `fd`, retrying short and interrupted writes and
+/// waiting while a non-blocking `fd` is full. False with the error in
+/// `*err` when a write fails (a closed pipe included).
 bool WriteFull(int fd, std::string_view s, std::string* err);
 
 /// WriteFull for the program's own output and diagnostics, whose failures
@@ -29,5 +30,10 @@ bool ReadToEnd(int fd, std::string_view name, std::string* out, std::string* err
 /// Reads the whole file `path` into `*out` (replacing what it held). The
 /// file is opened close-on-exec: no program started meanwhile inherits it.
 bool ReadFile(const std::string& path, std::string* out, std::string* err);
+
+/// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed,
+/// so that no file opened later takes the place of a standard stream.
+/// False with the reason in `*err` when one cannot be opened.
+bool OpenStandardDescriptors(std::string* err);
 
 }  // namespace qx

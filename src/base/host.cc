@@ -13,24 +13,24 @@ namespace {
 Host g_host;
 
 /// Looks `user` up in a passwd(5) file: the sixth field is the home.
-bool LookupInFile(const std::string& file, const std::string& user, std::string* home,
-                  std::string* err) {
+UserLookup LookupInFile(const std::string& file, const std::string& user, std::string* home,
+                        std::string* err) {
   std::string text;
-  if (!ReadFile(file, &text, err)) return false;
+  if (!ReadFile(file, &text, err)) return UserLookup::kUnreadable;
   for (const std::string_view line : Split(text, '\n')) {
     const std::vector<std::string_view> fields = Split(line, ':');
     if (fields.size() >= 7 && fields[0] == user) {
       *home = std::string(fields[5]);
-      return true;
+      return UserLookup::kFound;
     }
   }
   *err = "user: unknown user " + user;
-  return false;
+  return UserLookup::kUnknown;
 }
 
 }  // namespace
 
-bool Host::LookupHome(const std::string& user, std::string* home, std::string* err) const {
+UserLookup Host::LookupHome(const std::string& user, std::string* home, std::string* err) const {
   return LookupInFile(Path(paths::kPasswd), user, home, err);
 }
 

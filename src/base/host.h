@@ -24,6 +24,9 @@ inline constexpr std::string_view kMeminfo = "/proc/meminfo";
 inline constexpr std::string_view kCpuinfo = "/proc/cpuinfo";
 }  // namespace paths
 
+/// How looking a user up in the user database ended.
+enum class UserLookup { kFound, kUnknown, kUnreadable };
+
 /// What the program touches on the host. The real host has an empty root;
 /// the sandbox twin re-roots every fixed path under its root, its own
 /// passwd file among them.
@@ -38,9 +41,10 @@ struct Host {
 
   /// Looks up `user` in the user database, Path(kPasswd), read directly:
   /// panel users are local users, and a static executable must not load the
-  /// host's name service modules. True with the home directory, or false
-  /// with the lookup error in `*err`.
-  bool LookupHome(const std::string& user, std::string* home, std::string* err) const;
+  /// host's name service modules. kFound with the home directory in
+  /// `*home`; kUnknown or kUnreadable (the database could not be read)
+  /// with the reason in `*err`.
+  UserLookup LookupHome(const std::string& user, std::string* home, std::string* err) const;
 };
 
 /// The process-wide host, set once at start-up before any request work.

@@ -103,7 +103,7 @@ void DebugPrint(std::string_view line) {
 
 void DebugPrintLines(const std::vector<std::string>& lines) {
   if (!g_options.debug) return;
-  DebugPrint("[" + JoinBlanks(lines) + "]");
+  DebugPrint("[" + Join(lines, " ") + "]");
 }
 
 const Options& options() { return g_options; }

@@ -1,14 +1,13 @@
 #include "base/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
-#include <utility>
 
 #include "base/file_io.h"
 
@@ -45,6 +44,9 @@ int StartProcess(const std::vector<std::string>& argv, const ProcessIo& io, Proc
   if (io.read_stdout) posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   if (io.null_stderr)
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // Descriptors that whoever started us left open without close-on-exec
+  // are not the tools' business.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
@@ -74,28 +76,55 @@ int StartProcess(const std::vector<std::string>& argv, const ProcessIo& io, Proc
   return 0;
 }
 
-void Communicate(Process* p, std::string_view input, std::string* output) {
-  std::thread feeder;
-  if (p->in >= 0) {
-    const int in = std::exchange(p->in, -1);
-    const auto feed = [in, input] {
-      std::string ignored;
-      WriteFull(in, input, &ignored);
-      ::close(in);
-    };
-    // A program that writes before it reads everything could fill its
-    // stdout pipe while we feed it: read in the meantime.
-    if (p->out >= 0)
-      feeder = std::thread(feed);
-    else
-      feed();
-  }
-  if (p->out >= 0) {
-    std::string ignored;
-    ReadToEnd(p->out, "stdout", output, &ignored);
+bool Communicate(Process* p, std::string_view input, std::string* output, std::string* err) {
+  bool ok = true;
+  const auto fail = [&](std::string_view what) {
+    *err = SysError(what);
+    ok = false;
+    CloseIfOpen(&p->in);
     CloseIfOpen(&p->out);
+  };
+  if (p->in >= 0 && input.empty()) CloseIfOpen(&p->in);
+  // Fed a pipe's worth at a time, so that its output is read meanwhile: a
+  // program that writes before it has read everything could otherwise
+  // fill its stdout pipe while we wait on its stdin.
+  if (p->in >= 0 && ::fcntl(p->in, F_SETFL, O_NONBLOCK) != 0) fail("fcntl stdin");
+  char buf[65536];
+  while (p->in >= 0 || p->out >= 0) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (p->in >= 0) fds[n++] = {p->in, POLLOUT, 0};
+    if (p->out >= 0) fds[n++] = {p->out, POLLIN, 0};
+    if (::poll(fds, n, -1) < 0) {
+      if (errno != EINTR) fail("poll");
+      continue;
+    }
+    const bool can_write = p->in >= 0 && fds[0].revents != 0;
+    const bool can_read = p->out >= 0 && fds[n - 1].revents != 0;
+    if (can_write) {
+      const ssize_t w = ::write(p->in, input.data(), input.size());
+      if (w >= 0) {
+        input.remove_prefix(static_cast<size_t>(w));
+        if (input.empty()) CloseIfOpen(&p->in);
+      } else if (errno == EPIPE) {
+        CloseIfOpen(&p->in);
+      } else if (errno != EINTR && errno != EAGAIN) {
+        fail("write stdin");
+        break;
+      }
+    }
+    if (can_read) {
+      const ssize_t r = ::read(p->out, buf, sizeof buf);
+      if (r > 0) {
+        output->append(buf, static_cast<size_t>(r));
+      } else if (r == 0) {
+        CloseIfOpen(&p->out);
+      } else if (errno != EINTR && errno != EAGAIN) {
+        fail("read stdout");
+      }
+    }
   }
-  if (feeder.joinable()) feeder.join();
+  return ok;
 }
 
 int WaitProcess(const Process& p, int* wstatus) {

@@ -27,18 +27,21 @@ struct Process {
 };
 
 /// Starts `argv[0]` (a bare name is looked up on PATH) with `argv` as its
-/// argument vector and this process's environment. Every descriptor of
-/// ours stays out of it, and it gets the default action for SIGPIPE back
-/// (the program ignores it for itself). Returns 0, or the error number of
-/// the pipe or the spawn that failed, with nothing left open.
+/// argument vector and this process's environment. It gets descriptors 0
+/// to 2 only, whatever else this process holds or inherited, and the
+/// default action for SIGPIPE back (the program ignores it for itself).
+/// Returns 0, or the error number of the pipe or the spawn that failed,
+/// with nothing left open.
 int StartProcess(const std::vector<std::string>& argv, const ProcessIo& io, Process* p);
 
 /// Writes `input` to the program's stdin pipe, if any, and closes it,
-/// while reading its stdout pipe, if any, to the end into `*output`.
-/// Feeding stops at the first failed write (a program that exits without
-/// reading gives EPIPE: SIGPIPE must be ignored), reading at the first
-/// failed read; the exit status tells the rest.
-void Communicate(Process* p, std::string_view input, std::string* output);
+/// while reading its stdout pipe, if any, to the end into `*output`; both
+/// on the calling thread. A program that exits or closes its stdin before
+/// it has read everything has had what it wanted (EPIPE: SIGPIPE must be
+/// ignored). False with the reason in `*err` when a write, a read or the
+/// wait for the pipes fails otherwise; both pipes are closed then, and
+/// the output read so far is incomplete.
+bool Communicate(Process* p, std::string_view input, std::string* output, std::string* err);
 
 /// Waits for the program to end, retrying interrupted waits, and stores
 /// its wait status. Returns 0 or the error number of the failed wait.

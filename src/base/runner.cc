@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/file_io.h"
+#include "base/log.h"
 #include "base/process.h"
 #include "base/read_buffer.h"
 #include "base/text.h"
@@ -14,8 +16,16 @@ namespace qx {
 
 std::string RunResult::Describe() const {
   if (!started) return "not started: " + error;
-  if (signal != 0) return std::string("signal: ") + strsignal(signal);
-  return "exit status " + std::to_string(status);
+  std::string text =
+      signal != 0 ? std::string("signal: ") + strsignal(signal) : "exit status " + std::to_string(status);
+  if (!error.empty()) text += ", " + error;
+  return text;
+}
+
+std::string RunResult::Summary() const {
+  std::string text = program.substr(program.rfind('/') + 1);
+  for (const std::string& a : args) text += " " + a;
+  return text + ": " + Describe();
 }
 
 namespace {
@@ -33,14 +43,14 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
   Process p;
   if (const int e = StartProcess(argv, {.feed_stdin = feed_stdin}, &p); e != 0) {
     run.error = std::strerror(e);
+    run.start_errno = e;
     return run;
   }
   run.started = true;
   communicate(&p, &run);
   int wstatus;
   if (const int e = WaitProcess(p, &wstatus); e != 0) {
-    run.started = false;
-    run.error = std::strerror(e);
+    run.error = SysError("wait", e);
     return run;
   }
   if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
@@ -53,17 +63,15 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string* input) {
   return Run(program, args, input != nullptr, [input](Process* p, RunResult* run) {
-    Communicate(p, input != nullptr ? std::string_view(*input) : std::string_view(), &run->output);
+    Communicate(p, input != nullptr ? std::string_view(*input) : std::string_view(), &run->output,
+                &run->error);
   });
 }
 
 RunResult RunProgramInto(const std::string& program, const std::vector<std::string>& args,
                          ReadBuffer* out) {
-  return Run(program, args, false, [out](Process* p, RunResult*) {
-    // As with Communicate, a failed read ends the output; the exit status
-    // tells the rest.
-    std::string ignored;
-    out->ReadToEnd(p->out, &ignored);
+  return Run(program, args, false, [out](Process* p, RunResult* run) {
+    if (!out->ReadToEnd(p->out, &run->error)) run->error = "stdout: " + run->error;
     ::close(p->out);
     p->out = -1;
   });
@@ -94,7 +102,20 @@ std::string_view JoinOutputLines(const RunResult& run, ReadBuffer* out) {
 }
 
 std::vector<std::string> runCmd(const std::string& program, const std::vector<std::string>& args) {
-  return OutputLines(RunProgram(program, args));
+  const RunResult run = RunProgram(program, args);
+  CheckRun(run);
+  return OutputLines(run);
+}
+
+void LogFailedRun(std::string_view msg, const RunResult& run, bool harmless) {
+  (harmless ? LogInfo : LogError)(msg, {Str("program", run.program), Str("args", Join(run.args, " ")),
+                                        Str("status", run.Describe())});
+}
+
+bool CheckRun(const RunResult& run, std::string_view msg) {
+  if (run.ok()) return true;
+  LogFailedRun(msg, run);
+  return false;
 }
 
 }  // namespace qx

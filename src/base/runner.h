@@ -20,15 +20,21 @@ struct RunResult {
   int status = -1;
   /// Signal that ended it, 0 otherwise.
   int signal = 0;
-  /// Why it could not be started, when it could not.
+  /// Why it could not be started, or why its output could not be read
+  /// whole; empty when neither happened.
   std::string error;
+  /// The error number of a failed start (ENOENT: no such program), else 0.
+  int start_errno = 0;
   /// Everything it printed on stdout.
   std::string output;
 
-  /// Started and exited with status 0.
-  bool ok() const { return started && signal == 0 && status == 0; }
+  /// Started, its output read whole, and exited with status 0.
+  bool ok() const { return started && error.empty() && signal == 0 && status == 0; }
   /// The exit status, the signal or the start error, for a log entry.
   std::string Describe() const;
+  /// The command line, by the program's file name, and Describe(), as in
+  /// "mgrctl -m ispmgr user: exit status 1": for people.
+  std::string Summary() const;
 };
 
 /// Runs `program` (a bare name is looked up on PATH) with `args` and
@@ -55,7 +61,15 @@ std::vector<std::string> OutputLines(const RunResult& run);
 std::string_view JoinOutputLines(const RunResult& run, ReadBuffer* out);
 
 /// Runs `program` with `args` and returns its output lines; every failure
-/// gives one empty line.
+/// gives one empty line and is logged ("command failed").
 std::vector<std::string> runCmd(const std::string& program, const std::vector<std::string>& args);
+
+/// Logs the failed `run` as `msg` with its program, arguments and status:
+/// at ERROR, or at INFO when the caller knows the failure to be harmless.
+void LogFailedRun(std::string_view msg, const RunResult& run, bool harmless = false);
+
+/// Logs `run` at ERROR as `msg` (LogFailedRun) when it failed. True when
+/// it did not.
+bool CheckRun(const RunResult& run, std::string_view msg = "command failed");
 
 }  // namespace qx

@@ -112,10 +112,10 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
   }
 }
 
-std::string JoinBlanks(const std::vector<std::string>& parts) {
+std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string joined;
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) joined += ' ';
+    if (i > 0) joined += sep;
     joined += parts[i];
   }
   return joined;

@@ -32,8 +32,8 @@ inline bool IsBlank(std::string_view s) { return TrimSpace(s).empty(); }
 /// one piece for an `s` without `sep`, n + 1 pieces for n of them.
 std::vector<std::string_view> Split(std::string_view s, char sep);
 
-/// `parts` joined by single blanks.
-std::string JoinBlanks(const std::vector<std::string>& parts);
+/// `parts` joined by `sep`.
+std::string Join(const std::vector<std::string>& parts, std::string_view sep);
 
 /// Parses `s` as a decimal integer: an optional sign, then decimal digits
 /// and nothing else, within the signed 64-bit range.

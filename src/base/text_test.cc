@@ -5,10 +5,11 @@
 namespace qx {
 namespace {
 
-TEST(JoinBlanks, OneBlankBetweenPartsEmptyOnesIncluded) {
-  EXPECT_EQ(JoinBlanks({}), "");
-  EXPECT_EQ(JoinBlanks({"a"}), "a");
-  EXPECT_EQ(JoinBlanks({"a", "", "b c"}), "a  b c");
+TEST(Join, SeparatorBetweenPartsEmptyOnesIncluded) {
+  EXPECT_EQ(Join({}, " "), "");
+  EXPECT_EQ(Join({"a"}, " "), "a");
+  EXPECT_EQ(Join({"a", "", "b c"}, " "), "a  b c");
+  EXPECT_EQ(Join({"a", "b"}, ", "), "a, b");
 }
 
 TEST(Split, KeepsEveryPieceEmptyOnesIncluded) {

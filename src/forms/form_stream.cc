@@ -83,4 +83,9 @@ bool IsolationSwitched(const EnvMap& env, bool on) {
   return env.Is("PARAM_qxfs", on ? "off" : "on");
 }
 
+std::string IsolationUnknownSentence(const std::string& user, const std::string& why) {
+  return "Переключатель изоляции Zembra для " + user +
+         " не применён: не удалось узнать, включена ли изоляция сейчас (" + why + ")";
+}
+
 }  // namespace qx

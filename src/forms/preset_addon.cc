@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/host.h"
+#include "base/log.h"
 #include "tools/mgrctl.h"
 
 namespace qx {
@@ -23,31 +25,49 @@ bool Missing(const std::string& path) {
 }
 
 /// Creates the folder `dir` with its missing parents, mode 0755.
-bool MakeFolders(const std::string& dir) {
+bool MakeFolders(const std::string& dir, std::string* err) {
   for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
     const std::string prefix = dir.substr(0, slash);
-    if (!prefix.empty() && mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (!prefix.empty() && mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
+      *err = SysError("mkdir " + prefix);
+      return false;
+    }
     if (slash == std::string::npos) break;
   }
   struct stat st;
-  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(dir.c_str(), &st) != 0) {
+    *err = SysError("stat " + dir);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) *err = dir + " is not a folder";
+  return S_ISDIR(st.st_mode);
 }
 
 /// Creates the empty file `path`. O_EXCL: a file, or a link, that has
 /// appeared since it was found missing is left alone, never truncated or
 /// followed.
-bool MakeFile(const std::string& path) {
+bool MakeFile(const std::string& path, std::string* err) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EEXIST;
-  close(fd);
+  if (fd < 0 && errno != EEXIST) {
+    *err = SysError("create " + path);
+    return false;
+  }
+  if (fd >= 0 && close(fd) != 0) {
+    *err = SysError("close " + path);
+    return false;
+  }
   return true;
 }
 
 }  // namespace
 
-bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool create) {
+bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool create,
+                           std::string* err) {
   const std::string dir = host().Path(paths::kPresetAddonDir);
-  if (Missing(dir) && (!create || !MakeFolders(dir))) return false;
+  if (Missing(dir)) {
+    if (!create) *err = dir + " is missing";
+    if (!create || !MakeFolders(dir, err)) return false;
+  }
 
   std::vector<std::string> entries = {"qxfs"};
   for (const QxBlockSliderElement& slider : sliders) {
@@ -56,14 +76,29 @@ bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool c
   }
   for (const std::string& entry : entries) {
     const std::string path = dir + entry;
-    if (Missing(path) && (!create || !MakeFile(path))) return false;
+    if (!Missing(path)) continue;
+    if (!create) *err = path + " is missing";
+    if (!create || !MakeFile(path, err)) return false;
   }
   return true;
 }
 
-void InitPlugin() {
-  SQLFilesExistOrCreate(qxBlocksInit(), true);
-  MgrctlExit();
+bool InitPlugin() {
+  bool ok = true;
+  std::string err;
+  if (!SQLFilesExistOrCreate(qxBlocksInit(), true, &err)) {
+    LogError("preset addon files not created", {Str("error", err)});
+    PlainLog("Не удалось создать файлы пресетов: " + err);
+    ok = false;
+  }
+  // The panel is restarted all the same: the plugin description does not
+  // depend on the files.
+  const RunResult exit = MgrctlExit();
+  if (!CheckRun(exit)) {
+    PlainLog("Не удалось перезапустить панель: " + exit.Summary());
+    ok = false;
+  }
+  return ok;
 }
 
 }  // namespace qx

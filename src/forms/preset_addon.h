@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "limits/sliders.h"
 
@@ -13,11 +14,15 @@ namespace qx {
 /// for each of `sliders` in order, for its Name and its Name + "type".
 /// With `create` false only looks; with `create` true creates the folder
 /// (0755) and every missing file (empty, 0666 less the umask). A file that
-/// is there is never opened. True when every file is there at the end.
-bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool create);
+/// is there is never opened. True when every file is there at the end;
+/// false with what is missing, or what could not be created and why, in
+/// `*err`.
+bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool create,
+                           std::string* err);
 
 /// The -init mode: creates the missing addon files of every limit and
-/// restarts the panel so that it reads the plugin description.
-void InitPlugin();
+/// restarts the panel so that it reads the plugin description. Each
+/// failure is logged and printed on stderr; false when there was one.
+bool InitPlugin();
 
 }  // namespace qx

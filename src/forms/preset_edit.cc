@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <memory>
 #include <set>
 #include <span>
 #include <string_view>
@@ -66,26 +67,56 @@ constexpr size_t kConcurrentPresetQueries = 8;
 /// preset `preset`: the panel's users are listed and each user's preset is
 /// read (several at a time); then, in the order of the list, each user of
 /// `preset` gets ChangeZembra and ChangeLimits as soon as the presets of
-/// the users before it are known. The users for whom a run failed are
-/// named in one notification at the end. An empty `preset` names no
-/// preset, so nobody is applied to. Taken by value: applying writes into
-/// `env`.
+/// the users before it are known. What failed (the list, a user's preset
+/// query, a user's runs) is told in one notification at the end; a user
+/// whose preset could not be read is not applied to. An empty `preset`
+/// names no preset, so nobody is applied to. Taken by value: applying
+/// writes into `env`.
 void ApplyToUsers(EnvMap& env, std::string preset) {
   if (preset.empty()) return;
-  const std::vector<std::string> users = ListedUserNames(MgrctlUsers());
+  FailureNotice notice;
+  const RunResult list = MgrctlUsers();
+  if (!CheckRun(list)) {
+    notice.Add("Пресет " + preset +
+               " не применён ни к одному пользователю: не удалось получить список пользователей "
+               "панели (" + list.Summary() + ")");
+    notice.Send(env);
+    return;
+  }
+  const std::vector<std::string> users = ListedUserNames(OutputLines(list));
+  // Per user: on the preset or not; the failed query, kept only when it
+  // failed, to be logged in list order.
   std::vector<char> member(users.size());
-  std::vector<std::string> failed;
+  std::vector<std::unique_ptr<RunResult>> failed_query(users.size());
+  std::vector<std::string> unknown;
   ParallelInOrder(
       users.size(), kConcurrentPresetQueries,
-      [&](size_t i) { member[i] = UserPreset(MgrctlUserEdit(users[i])) == preset; },
       [&](size_t i) {
+        RunResult run = MgrctlUserEdit(users[i]);
+        if (run.ok()) {
+          member[i] = UserPreset(OutputLines(run)) == preset;
+        } else {
+          failed_query[i] = std::make_unique<RunResult>(std::move(run));
+        }
+      },
+      [&](size_t i) {
+        if (failed_query[i]) {
+          CheckRun(*failed_query[i]);
+          failed_query[i].reset();
+          unknown.push_back(users[i]);
+          return;
+        }
         if (!member[i]) return;
         env.Set("PARAM_elid", users[i]);
-        const bool switched = ChangeZembra(env);
-        if (!ChangeLimits(env) || !switched) failed.push_back(users[i]);
+        ChangeZembra(env, &notice);
+        ChangeLimits(env, &notice);
         DebugPrint(users[i]);
       });
-  NotifyApplyFailed(env, failed);
+  if (!unknown.empty()) {
+    notice.Add("Пресет " + preset + " не применён к " + Join(unknown, ", ") +
+               ": не удалось узнать пресет пользователя");
+  }
+  notice.Send(env);
 }
 
 }  // namespace
@@ -103,7 +134,7 @@ std::string showpresetedit(const std::string& doc, EnvMap& env) {
   for (QxBlockSliderElement& slider : sliders) {
     slider.Detector = ElementNamed(slider.Name);
   }
-  if (req.get && !SQLFilesExistOrCreate(sliders, false)) {
+  if (req.get && !SQLFilesExistOrCreate(sliders, false, &err)) {
     return GlobalError(env, "Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init");
   }
 

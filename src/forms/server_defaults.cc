@@ -38,14 +38,24 @@ void WriteValues(MyEncoder& enc, const EnvMap& env, bool get, const UserQXInfo& 
 }
 
 /// Saves the form: toggles the default isolation mode when it was turned,
-/// then writes the limits as the defaults.
+/// then writes the limits as the defaults. A mode that could not be read
+/// is not toggled on a guess: a toggle is a change only from a known mode.
 void SaveDefaults(EnvMap& env, const UserQXInfo& info) {
-  if (IsolationSwitched(env, info.zbrStatusUser)) {
+  FailureNotice notice;
+  if (!info.zbrStatusError.empty()) {
+    if (env.Is("PARAM_qxfs", "on") || env.Is("PARAM_qxfs", "off")) {
+      notice.Add("Режим изоляции Zembra по умолчанию не изменён: не удалось узнать текущий режим (" +
+                 info.zbrStatusError + ")");
+    }
+  } else if (IsolationSwitched(env, info.zbrStatusUser)) {
     DebugPrint("CHANGE Zembra");
-    DebugPrintLines(OutputLines(ZbrctlToggleMode()));
+    const RunResult run = ZbrctlToggleMode();
+    DebugPrintLines(OutputLines(run));
+    if (!CheckLimitsRun(run)) notice.FailedRecord("default");
   }
   env.Set("PARAM_elid", "default");
-  if (!ChangeLimits(env)) NotifyApplyFailed(env, {"default"});
+  ChangeLimits(env, &notice);
+  notice.Send(env);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "base/options.h"
 #include "base/runner.h"
 #include "forms/error_document.h"
+#include "limits/apply.h"
 #include "limits/qx_info.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
@@ -31,10 +32,20 @@ std::string showsiteedit(const std::string& doc, EnvMap& env) {
   UserQXInfo info;
   std::string err;
   if (!GetUserQXInfo(owner, &info, &err)) return GlobalError(env, "QX user info get error");
-  if (info.zbrStatusUser) {
+  FailureNotice notice;
+  if (!info.zbrStatusError.empty()) {
+    notice.Add("Файловая система " + owner +
+               " не перемонтирована: не удалось узнать, включена ли изоляция (" +
+               info.zbrStatusError + ")");
+  } else if (info.zbrStatusUser) {
     const RunResult run = ZbrctlRemount(owner);
     DebugPrintLines(OutputLines(run));
+    if (!CheckLimitsRun(run)) {
+      notice.Add("Не удалось перемонтировать файловую систему " + owner + " (" + run.Summary() +
+                 ")");
+    }
   }
+  notice.Send(env);
   return doc;
 }
 
@@ -63,7 +74,13 @@ std::string SiteOwner(const std::vector<std::string>& lines, std::string_view si
 }
 
 std::string deleteuser(const std::string& doc, EnvMap& env) {
-  QxctlDeleteUser(env.Val("PARAM_user"));
+  const RunResult run = QxctlDeleteUser(env.Val("PARAM_user"));
+  if (!CheckLimitsRun(run)) {
+    FailureNotice notice;
+    notice.Add("Не удалось удалить лимиты QX пользователя " + env.Val("PARAM_user") + " (" +
+               run.Summary() + ")");
+    notice.Send(env);
+  }
   return makepretty(doc, env);
 }
 

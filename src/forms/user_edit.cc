@@ -60,7 +60,9 @@ std::string_view WriteValues(MyEncoder& enc, const EnvMap& env, const FormReques
 
 /// Applies a saved form: the isolation switch when the user is new or it
 /// was turned, then the limits, to PARAM_elid (PARAM_name for a new user).
-/// "Reset to defaults" (PARAM_backup2) makes every type "Default".
+/// "Reset to defaults" (PARAM_backup2) makes every type "Default". When the
+/// user's isolation could not be read, whether the switch was turned is
+/// not known: it is left alone and the operator told.
 void ApplySaved(EnvMap& env, const FormRequest& req, const UserQXInfo& info) {
   if (env.Empty("PARAM_elid")) env.Set("PARAM_elid", env.Val("PARAM_name"));
   if (env.Is("PARAM_backup2", "on")) {
@@ -68,10 +70,18 @@ void ApplySaved(EnvMap& env, const FormRequest& req, const UserQXInfo& info) {
       env.Set("PARAM_" + std::string(limit.name) + "type", "Default");
     }
   }
-  bool ok = true;
-  if (req.created || IsolationSwitched(env, info.zbrStatusUser)) ok = ChangeZembra(env);
-  ok = ChangeLimits(env) && ok;
-  if (!ok) NotifyApplyFailed(env, {env.Val("PARAM_elid")});
+  FailureNotice notice;
+  if (req.created) {
+    ChangeZembra(env, &notice);
+  } else if (!info.zbrStatusError.empty()) {
+    if (env.Is("PARAM_qxfs", "on") || env.Is("PARAM_qxfs", "off")) {
+      notice.Add(IsolationUnknownSentence(env.Val("PARAM_elid"), info.zbrStatusError));
+    }
+  } else if (IsolationSwitched(env, info.zbrStatusUser)) {
+    ChangeZembra(env, &notice);
+  }
+  ChangeLimits(env, &notice);
+  notice.Send(env);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
@@ -21,18 +22,38 @@ namespace qx {
 
 namespace {
 
-/// Logs `run` when it failed: at INFO for a removal, else as an error.
-/// False when it failed and is to be reported.
-bool CheckRun(const RunResult& run) {
-  if (run.ok()) return true;
-  const bool removal = !run.args.empty() && run.args[0] == "delete-user";
-  (removal ? LogInfo : LogError)("limits tool failed",
-                                 {Str("program", run.program), Str("args", JoinBlanks(run.args)),
-                                  Str("status", run.Describe())});
-  return removal;
+}  // namespace
+
+void FailureNotice::FailedRecord(const std::string& record) {
+  if (std::find(records_.begin(), records_.end(), record) == records_.end())
+    records_.push_back(record);
 }
 
-}  // namespace
+void FailureNotice::Add(std::string sentence) { sentences_.push_back(std::move(sentence)); }
+
+std::string FailureNotice::Text() const {
+  std::string text;
+  if (!records_.empty()) text = "Не удалось применить лимиты QX для " + Join(records_, ", ");
+  for (const std::string& sentence : sentences_) {
+    if (!text.empty()) text += ". ";
+    text += sentence;
+  }
+  return text;
+}
+
+void FailureNotice::Send(const EnvMap& env) const {
+  const std::string text = Text();
+  if (!text.empty()) SendErrorMsg(env.ActingUser(), text);
+}
+
+bool CheckLimitsRun(const RunResult& run) {
+  if (run.ok()) return true;
+  // A removal that ran and refused: the record may never have existed.
+  const bool harmless = run.started && run.error.empty() && run.signal == 0 &&
+                        !run.args.empty() && run.args[0] == "delete-user";
+  LogFailedRun("limits tool failed", run, harmless);
+  return harmless;
+}
 
 LimitRuns LimitRunsFor(const EnvMap& env) {
   const std::string elid = env.Val("PARAM_elid");
@@ -79,41 +100,40 @@ LimitRuns LimitRunsFor(const EnvMap& env) {
   return runs;
 }
 
-bool ChangeLimits(const EnvMap& env) {
+void ChangeLimits(const EnvMap& env, FailureNotice* notice) {
   const LimitRuns runs = LimitRunsFor(env);
   bool ok = true;
-  if (runs.reset) ok = CheckRun(QxctlDeleteUser(env.Val("PARAM_elid")));
-  return CheckRun(QxctlWrite(runs.write)) && ok;
+  if (runs.reset) ok = CheckLimitsRun(QxctlDeleteUser(env.Val("PARAM_elid")));
+  ok = CheckLimitsRun(QxctlWrite(runs.write)) && ok;
+  if (!ok) notice->FailedRecord(env.Val("PARAM_elid"));
 }
 
-bool ChangeZembra(const EnvMap& env) {
+void ChangeZembra(const EnvMap& env, FailureNotice* notice) {
   const std::string elid = env.Val("PARAM_elid");
   std::string home, err;
-  if (!host().LookupHome(elid, &home, &err)) {
-    LogError("Ошибка при поиске пользователя", {Str("username", elid), Str("error", err)});
-    return true;
+  switch (host().LookupHome(elid, &home, &err)) {
+    case UserLookup::kFound:
+      break;
+    case UserLookup::kUnknown:
+      LogError("Ошибка при поиске пользователя", {Str("username", elid), Str("error", err)});
+      return;
+    case UserLookup::kUnreadable:
+      LogError("user database cannot be read", {Str("username", elid), Str("error", err)});
+      notice->Add("Изоляция Zembra для " + elid +
+                  " не изменена: не удалось прочитать базу пользователей (" + err + ")");
+      return;
   }
   struct stat st;
   if (stat(home.c_str(), &st) != 0 && errno == ENOENT) {
     LogError("Домашний каталог пользователя не существует",
              {Str("username", elid), Str("homeDir", home)});
-    return true;
+    return;
   }
 
   const bool enable = !env.Is("PARAM_qxfs", "off");
   const RunResult run = ZbrctlSwitch(enable, elid);
   if (enable) DebugPrintLines(OutputLines(run));
-  return CheckRun(run);
-}
-
-void NotifyApplyFailed(const EnvMap& env, const std::vector<std::string>& records) {
-  if (records.empty()) return;
-  std::string names;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (i > 0) names += ", ";
-    names += records[i];
-  }
-  SendErrorMsg(env.ActingUser(), "Не удалось применить лимиты QX для " + names);
+  if (!CheckLimitsRun(run)) notice->FailedRecord(elid);
 }
 
 }  // namespace qx

@@ -2,10 +2,10 @@
 // of the record named by PARAM_elid, turned into runs of qxctl and zbrctl.
 //
 // A run that cannot start, exits non-zero or is killed is logged ("limits
-// tool failed") and reported to the caller, which tells the acting panel
-// user once its work is done (NotifyApplyFailed); the request's document
-// is not changed by it. A failed qxctl delete-user is only logged, at
-// INFO: the record it removes may never have existed.
+// tool failed") and gathered in the request's FailureNotice, which tells
+// the acting panel user once the work is done; the request's document is
+// not changed by it. A qxctl delete-user that ran and exited non-zero is
+// only logged, at INFO: the record it removes may never have existed.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/env_map.h"
+#include "base/runner.h"
 
 namespace qx {
 
@@ -30,16 +31,39 @@ struct LimitRuns {
 /// removed, in one seven-argument run.
 LimitRuns LimitRunsFor(const EnvMap& env);
 
-/// Runs LimitRunsFor(env). False when a run that is reported failed.
-bool ChangeLimits(const EnvMap& env);
+/// What went wrong in a request's work that the acting panel user is to
+/// know: gathered while the work runs, told in one notification after it.
+class FailureNotice {
+ public:
+  /// Applying limits or isolation to `record` failed.
+  void FailedRecord(const std::string& record);
+  /// Something else was not done; `sentence` says what and why.
+  void Add(std::string sentence);
+
+  /// The notification: "Не удалось применить лимиты QX для " and the
+  /// failed records (each once, in order, separated by ", "), then the
+  /// other sentences, all joined by ". ". Empty when nothing went wrong.
+  std::string Text() const;
+  /// Sends Text() to the acting panel user of `env`, unless it is empty.
+  void Send(const EnvMap& env) const;
+
+ private:
+  std::vector<std::string> records_;
+  std::vector<std::string> sentences_;
+};
+
+/// Logs `run` of a limits or isolation tool ("limits tool failed") when it
+/// failed: at INFO for a qxctl delete-user that ran and exited non-zero
+/// (true: nothing to report), else at ERROR (false).
+bool CheckLimitsRun(const RunResult& run);
+
+/// Runs LimitRunsFor(env); a failure names PARAM_elid in `*notice`.
+void ChangeLimits(const EnvMap& env, FailureNotice* notice);
 
 /// Switches isolation for the user PARAM_elid off when PARAM_qxfs is "off",
 /// else on. A user that the host does not know, or whose home directory is
-/// missing, is logged and left alone (true). False when the switch failed.
-bool ChangeZembra(const EnvMap& env);
-
-/// Tells the acting panel user, once, that applying failed for `records`
-/// (in order, each named once); nothing when there are none.
-void NotifyApplyFailed(const EnvMap& env, const std::vector<std::string>& records);
+/// missing, is logged and left alone. An unreadable user database, or a
+/// failed switch, is logged and told in `*notice`.
+void ChangeZembra(const EnvMap& env, FailureNotice* notice);
 
 }  // namespace qx

@@ -1,6 +1,7 @@
 #include "limits/qx_info.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "base/file_io.h"
 #include "base/host.h"
+#include "base/log.h"
 #include "base/read_buffer.h"
 #include "base/text.h"
 #include "tools/qx_tools.h"
@@ -44,36 +46,58 @@ bool MeminfoKb(std::string_view line, std::string_view key, int64_t* kb) {
   return unit == "kB";
 }
 
-/// The lines of the host file `fixed`; none when it cannot be read.
-std::vector<std::string_view> FileLines(std::string_view fixed, std::string* content) {
-  std::string err;
-  if (!ReadFile(host().Path(fixed), content, &err)) content->clear();
-  return Split(*content, '\n');
+/// The lines of the host file `fixed`, read into `*content`.
+bool HostFileLines(std::string_view fixed, std::string* content,
+                   std::vector<std::string_view>* lines, std::string* err) {
+  if (!ReadFile(host().Path(fixed), content, err)) return false;
+  *lines = Split(*content, '\n');
+  return true;
 }
 
 /// Total memory and swap in kB from the host's meminfo.
-bool ReadMeminfo(int64_t* mem_kb, int64_t* swap_kb) {
+bool ReadMeminfo(int64_t* mem_kb, int64_t* swap_kb, std::string* err) {
   std::string content;
+  std::vector<std::string_view> lines;
+  if (!HostFileLines(paths::kMeminfo, &content, &lines, err)) return false;
   bool mem = false, swap = false;
-  for (const std::string_view line : FileLines(paths::kMeminfo, &content)) {
+  for (const std::string_view line : lines) {
     mem = mem || MeminfoKb(line, "MemTotal:", mem_kb);
     swap = swap || MeminfoKb(line, "SwapTotal:", swap_kb);
   }
+  if (!(mem && swap)) *err = "no MemTotal and SwapTotal in kB in " + host().Path(paths::kMeminfo);
   return mem && swap;
 }
 
-/// The number of "processor" lines in the host's cpuinfo; 0 when it cannot
-/// be read.
-int64_t CountProcessors() {
+/// The number of "processor" lines in the host's cpuinfo; false when
+/// there is none.
+bool CountProcessors(int64_t* count, std::string* err) {
   constexpr std::string_view kKey = "processor";
   std::string content;
-  int64_t count = 0;
-  for (const std::string_view l : FileLines(paths::kCpuinfo, &content)) {
+  std::vector<std::string_view> lines;
+  if (!HostFileLines(paths::kCpuinfo, &content, &lines, err)) return false;
+  *count = 0;
+  for (const std::string_view l : lines) {
     if (l.substr(0, kKey.size()) == kKey && l.size() > kKey.size() &&
         (l[kKey.size()] == ' ' || l[kKey.size()] == '\t' || l[kKey.size()] == ':'))
-      ++count;
+      ++*count;
   }
-  return count;
+  if (*count == 0) *err = "no processor in " + host().Path(paths::kCpuinfo);
+  return *count > 0;
+}
+
+/// What an isolation query came to: its first output line, or why it told
+/// nothing.
+struct IsolationAnswer {
+  std::string line;
+  std::string error;  ///< the failed run; empty when it answered
+};
+
+/// Reads `run`, an isolation query. A failed run is logged and is no
+/// answer; a host without the isolation tool answers "" (isolation off).
+IsolationAnswer ReadIsolationAnswer(const RunResult& run) {
+  if (!run.started && run.start_errno == ENOENT) return {};
+  if (!CheckRun(run, "isolation query failed")) return {"", run.Summary()};
+  return {OutputLines(run).front(), ""};
 }
 
 /// The walk of ReadListing over the rows as they are read.
@@ -120,14 +144,22 @@ bool ReadListing(std::string_view json, size_t capacity, UserQXInfo* info) {
 bool GetUserQXInfo(const std::string& name, UserQXInfo* info, std::string* err) {
   *info = UserQXInfo();
   info->userName = name;
-  info->zbrStatusSystem = EqualFold(ZbrctlShowMode().front(), "ENABLED BY DEFAULT");
+  const IsolationAnswer mode = ReadIsolationAnswer(ZbrctlShowMode());
+  info->zbrStatusSystem = EqualFold(mode.line, "ENABLED BY DEFAULT");
+  // The record follows the default mode unless its own status says
+  // otherwise; then the mode's query decides nothing for it.
   info->zbrStatusUser = info->zbrStatusSystem;
+  info->zbrStatusError = mode.error;
   if (!name.empty()) {
-    const std::string status = ZbrctlShowUserStatus(name).front();
-    if (EqualFold(status, "ENABLED")) {
+    const IsolationAnswer status = ReadIsolationAnswer(ZbrctlShowUserStatus(name));
+    if (!status.error.empty()) {
+      info->zbrStatusError = status.error;
+    } else if (EqualFold(status.line, "ENABLED")) {
       info->zbrStatusUser = true;
-    } else if (EqualFold(status, "DISABLED")) {
+      info->zbrStatusError.clear();
+    } else if (EqualFold(status.line, "DISABLED")) {
       info->zbrStatusUser = false;
+      info->zbrStatusError.clear();
     }
   }
 
@@ -142,10 +174,12 @@ bool GetUserQXInfo(const std::string& name, UserQXInfo* info, std::string* err) 
 
 SystemInfo GetSystemInfo() {
   SystemInfo sys;
-  int64_t mem_kb = 0, swap_kb = 0;
-  if (!ReadMeminfo(&mem_kb, &swap_kb)) return sys;
-  const int64_t cpus = CountProcessors();
-  if (cpus == 0) return sys;
+  int64_t mem_kb = 0, swap_kb = 0, cpus = 0;
+  std::string err;
+  if (!ReadMeminfo(&mem_kb, &swap_kb, &err) || !CountProcessors(&cpus, &err)) {
+    LogError("host totals cannot be read", {Str("error", err)});
+    return sys;
+  }
   // kB >> 10 is bytes >> 20, without the overflow of bytes.
   sys.Mem = mem_kb >> 10;
   sys.Swap = swap_kb >> 10;

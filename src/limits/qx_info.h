@@ -30,6 +30,10 @@ struct UserQXInfo {
   int64_t qxProcDefault = 0;     ///< process limit of the defaults
   bool zbrStatusUser = false;    ///< isolation is on for this record
   bool zbrStatusSystem = false;  ///< isolation is on by default
+  /// Why zbrStatusUser could not be read (an isolation query failed), as
+  /// in "zbrctl --show-mode: exit status 1"; empty when it was. While set,
+  /// zbrStatusUser is only the form's fallback and decides nothing.
+  std::string zbrStatusError;
   /// The listing has a row for this record; while false, the record's own
   /// four values are 0 and mean nothing.
   bool userFound = false;
@@ -51,10 +55,13 @@ bool ReadListing(std::string_view json, size_t capacity, UserQXInfo* info);
 
 /// Reads into `*info` the record `name` with its isolation status (from
 /// zbrctl) and its limits and the defaults (from the qxctl listing). False
-/// with the reason in `*err` when the listing cannot be read.
+/// with the reason in `*err` when the listing cannot be read. A failed
+/// isolation query is logged and leaves zbrStatusError set; a host without
+/// the isolation tool has isolation off.
 bool GetUserQXInfo(const std::string& name, UserQXInfo* info, std::string* err);
 
-/// The host totals, from the host's meminfo and cpuinfo.
+/// The host totals, from the host's meminfo and cpuinfo; all 0, logged,
+/// when they cannot be read.
 SystemInfo GetSystemInfo();
 
 }  // namespace qx

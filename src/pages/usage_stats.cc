@@ -207,7 +207,9 @@ std::string ListingRows(const std::vector<std::string>& lines) {
 
 std::string showstatqx(const std::string&, EnvMap&) {
   std::string page(kListHead);
-  page += ListingRows(MgrctlUsers());
+  const RunResult users = MgrctlUsers();
+  CheckRun(users);
+  page += ListingRows(OutputLines(users));
   page += "</doc>";
   return cleanXML(page);
 }

@@ -53,9 +53,10 @@ std::optional<std::string> processDataHTTP(const std::string& doc, const std::ve
   if (const int e = StartProcess({relay}, io, &p); e != 0)
     return "ошибка отправки данных на сервер: " + SysError("exec " + relay, e);
   // A relay that stops reading reports what it did not get.
-  Communicate(&p, doc, nullptr);
+  const bool fed = Communicate(&p, doc, nullptr, &err);
   int status;
   WaitProcess(p, &status);
+  if (!fed) return "ошибка отправки данных на сервер: " + err;
   return std::nullopt;
 }
 

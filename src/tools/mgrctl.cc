@@ -12,6 +12,10 @@ std::vector<std::string> Mgrctl(std::vector<std::string> args) {
   return runCmd(host().Path(paths::kMgrctl), args);
 }
 
+RunResult MgrctlRun(std::vector<std::string> args) {
+  return RunProgram(host().Path(paths::kMgrctl), args);
+}
+
 }  // namespace
 
 bool SendErrorMsg(const std::string& user, const std::string& text) {
@@ -19,12 +23,12 @@ bool SendErrorMsg(const std::string& user, const std::string& text) {
   return true;
 }
 
-void MgrctlExit() { Mgrctl({"-m", "ispmgr", "exit"}); }
+RunResult MgrctlExit() { return MgrctlRun({"-m", "ispmgr", "exit"}); }
 
-std::vector<std::string> MgrctlUsers() { return Mgrctl({"-m", "ispmgr", "user"}); }
+RunResult MgrctlUsers() { return MgrctlRun({"-m", "ispmgr", "user"}); }
 
-std::vector<std::string> MgrctlUserEdit(const std::string& user) {
-  return Mgrctl({"-m", "ispmgr", "user.edit", "elid=" + user});
+RunResult MgrctlUserEdit(const std::string& user) {
+  return MgrctlRun({"-m", "ispmgr", "user.edit", "elid=" + user});
 }
 
 std::vector<std::string> MgrctlPresetEdit(const std::string& preset) {

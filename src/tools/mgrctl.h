@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/runner.h"
+
 namespace qx {
 
 /// Sends `text` to the panel notifications of `user` (level danger).
@@ -13,13 +15,13 @@ namespace qx {
 bool SendErrorMsg(const std::string& user, const std::string& text);
 
 /// Asks the panel to restart, so that it reloads its plugin descriptions.
-void MgrctlExit();
+RunResult MgrctlExit();
 
 /// The panel's user list: one line per user, key=value fields.
-std::vector<std::string> MgrctlUsers();
+RunResult MgrctlUsers();
 
 /// The panel's user form for `user`: key=value lines.
-std::vector<std::string> MgrctlUserEdit(const std::string& user);
+RunResult MgrctlUserEdit(const std::string& user);
 
 /// The panel's preset form for `preset`: key=value lines.
 std::vector<std::string> MgrctlPresetEdit(const std::string& preset);

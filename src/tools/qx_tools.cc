@@ -18,7 +18,7 @@ RunResult Run(std::string_view program, std::vector<std::string> args) {
 RunResult Refused(std::string_view program, std::vector<std::string> args,
                   const std::string& value) {
   RunResult run;
-  run.program = host().Path(program);
+  run.program = program.starts_with('/') ? host().Path(program) : std::string(program);
   run.args = std::move(args);
   run.error = "refused argument " + value;
   return run;
@@ -26,11 +26,12 @@ RunResult Refused(std::string_view program, std::vector<std::string> args,
 
 }  // namespace
 
-std::vector<std::string> ZbrctlShowMode() { return runCmd("zbrctl", {"--show-mode"}); }
+RunResult ZbrctlShowMode() { return RunProgram("zbrctl", {"--show-mode"}); }
 
-std::vector<std::string> ZbrctlShowUserStatus(const std::string& user) {
-  if (LooksLikeOption(user)) return {""};
-  return runCmd("zbrctl", {"--show-user-status", user});
+RunResult ZbrctlShowUserStatus(const std::string& user) {
+  std::vector<std::string> args = {"--show-user-status", user};
+  if (LooksLikeOption(user)) return Refused("zbrctl", std::move(args), user);
+  return RunProgram("zbrctl", args);
 }
 
 std::string_view QxctlListUser(ReadBuffer* out) {

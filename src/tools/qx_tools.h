@@ -18,9 +18,9 @@
 namespace qx {
 
 /// `zbrctl --show-mode`, found on PATH: the default isolation mode.
-std::vector<std::string> ZbrctlShowMode();
+RunResult ZbrctlShowMode();
 /// `zbrctl --show-user-status USER`, found on PATH.
-std::vector<std::string> ZbrctlShowUserStatus(const std::string& user);
+RunResult ZbrctlShowUserStatus(const std::string& user);
 /// `qxctl list-user --json --raw`, found on PATH: the limits listing, its
 /// output lines joined without a separator (empty when the run failed),
 /// read and joined in `*out`.
