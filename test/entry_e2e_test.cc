@@ -113,11 +113,90 @@ std::string LargeDocument() {
   return doc + "</doc>";
 }
 
-TEST(Entry, ReaderThatGoesAwayEndsNothing) {
+TEST(Entry, ReaderThatGoesAwayEndsNothingAndIsReported) {
   TestHost host;
   // The panel closes our stdout before it takes the answer.
   Outcome o = host.Run({.stdin_doc = LargeDocument(), .stdout_unread = true});
   EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.err.find(" Не удалось вывести ответ: write: Broken pipe\n"), std::string::npos)
+      << o.err;
+  ASSERT_EQ(host.LogLines().size(), 1u);
+  EXPECT_EQ(WithoutTime(host.LogLines()[0]),
+            R"({"level":"ERROR","time":"T","msg":"answer not written",)"
+            R"("error":"write: Broken pipe"})");
+}
+
+TEST(Entry, AFullNonBlockingStdoutGetsTheWholeAnswer) {
+  TestHost host;
+  const std::string want = host.Run({.stdin_doc = LargeDocument()}).out;
+  ASSERT_GT(want.size(), 1000000u);
+  const Outcome o = host.Run({.stdin_doc = LargeDocument(), .stdout_nonblocking = true});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.size(), want.size());
+  EXPECT_TRUE(o.out == want);
+  EXPECT_EQ(o.err, "");
+}
+
+TEST(Entry, ClosedStandardStreamsNeverReachTheLog) {
+  // Started without stdout, then without stderr, a request whose answer
+  // and diagnostics would land in the log if it took their number.
+  for (const int fd : {1, 2}) {
+    TestHost host;
+    host.Answer("qxctl", {"list-user"}, "", 1);
+    const Outcome o = host.Run({.env = {{"ACTION_NAME", "user.edit"}, {"AUTH_LEVEL", "30"},
+                                        {"PARAM_elid", "web1"}},
+                                .stdin_doc = "<doc></doc>",
+                                .closed_fds = {fd}});
+    EXPECT_EQ(o.status, 0) << fd;
+    if (fd == 2) {
+      EXPECT_EQ(o.out, ErrorAnswer("QX user info get error"));
+    } else {
+      EXPECT_EQ(o.err, "QX user info get error\n");
+    }
+    for (const std::string& line : host.LogLines()) {
+      EXPECT_EQ(line.rfind("{\"level\":", 0), 0u) << fd << ": " << line;
+    }
+  }
+}
+
+TEST(Entry, InitReportsEveryFailureWithStatus1) {
+  struct Case {
+    const char* what;
+    bool folder_blocked;  // a file where the addon folder's parent belongs
+    bool mgrctl_missing;
+    std::vector<std::string> printed;
+  } cases[] = {
+      {"the addon folder cannot be made", true, false,
+       {"Не удалось создать файлы пресетов: stat "}},
+      {"the panel cannot be restarted", false, true,
+       {"Не удалось перезапустить панель: mgrctl -m ispmgr exit: not started: No such file or "
+        "directory\n"}},
+      {"both", true, true, {"Не удалось создать файлы пресетов: ", "Не удалось перезапустить "}},
+  };
+  for (const Case& c : cases) {
+    TestHost host;
+    if (c.folder_blocked) {
+      std::filesystem::remove_all(host.Path("/usr/local/mgr5/etc/sql"));
+      host.WriteFile("/usr/local/mgr5/etc/sql", "");
+    }
+    if (c.mgrctl_missing) std::filesystem::remove(host.Path("/usr/local/mgr5/sbin/mgrctl"));
+    const Outcome o = host.Run({.args = {"-init"}});
+    EXPECT_EQ(o.status, 1) << c.what;
+    EXPECT_EQ(o.out, "") << c.what;
+    for (const std::string& text : c.printed) {
+      EXPECT_NE(o.err.find(text), std::string::npos) << c.what << ": " << o.err;
+    }
+    // The panel is restarted whatever became of the files.
+    if (!c.mgrctl_missing) {
+      EXPECT_EQ(host.Calls(), (std::vector<std::vector<std::string>>{{"mgrctl", "-m", "ispmgr",
+                                                                      "exit"}}));
+    }
+    int errors = 0;
+    for (const std::string& line : host.LogLines()) {
+      errors += line.find(R"("level":"ERROR")") != std::string::npos;
+    }
+    EXPECT_EQ(errors, static_cast<int>(c.printed.size())) << c.what;
+  }
 }
 
 }  // namespace

@@ -142,6 +142,36 @@ TEST_F(SiteEditTest, OnlyAnIsolatedOwnerIsRemounted) {
   }
 }
 
+TEST_F(SiteEditTest, NoRemountOnAGuessAndAFailedRemountIsTold) {
+  std::filesystem::remove_all(host_.root() + "/fake/zbrctl");
+  host_.Answer("zbrctl", {"--show-mode"}, "Enabled by default\n");
+  host_.Answer("zbrctl", {"--show-user-status", "web1"}, "enabled\n");
+  host_.Answer("zbrctl", {"--show-user-status", "web4"}, "", 1);
+  host_.Answer("zbrctl", {"--remount", "web1"}, "", 2);
+  struct Case {
+    const char* owner;
+    bool remount;
+    std::string notice;
+  } cases[] = {
+      {"web4", false,
+       "Файловая система web4 не перемонтирована: не удалось узнать, включена ли изоляция "
+       "(zbrctl --show-user-status web4: exit status 1)"},
+      {"web1", true,
+       "Не удалось перемонтировать файловую систему web1 (zbrctl --remount web1: exit status 2)"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Run("root", "30",
+                          {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"},
+                           {"PARAM_site_owner", c.owner}},
+                          Fixture("site_edit_form.xml"));
+    EXPECT_EQ(o.out, Unchanged()) << c.owner;
+    Calls want = Record(c.owner);
+    if (c.remount) want.push_back(Remount(c.owner));
+    want.push_back(Notice("root", c.notice));
+    EXPECT_EQ(host_.Calls(), want) << c.owner;
+  }
+}
+
 TEST_F(SiteEditTest, ErrorDocumentsRemountNobody) {
   struct Case {
     const char* what;

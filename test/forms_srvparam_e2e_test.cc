@@ -192,6 +192,46 @@ TEST(Srvparam, SaveTogglesAtMostOnceAndWritesTheDefaults) {
   }
 }
 
+TEST(Srvparam, AModeThatCannotBeReadIsNeverToggledAndAFailedToggleIsTold) {
+  const std::vector<std::string> write = {"qxctl", "set", "--qxid=0", "", "", "", "", ""};
+  struct Case {
+    const char* what;
+    int mode_exit, toggle_exit;
+    Params params;
+    Calls calls;  // after the queries
+    std::string notice;
+  } cases[] = {
+      {"mode unknown, switch on", 1, 0, {{"PARAM_qxfs", "on"}}, {write},
+       "Режим изоляции Zembra по умолчанию не изменён: не удалось узнать текущий режим "
+       "(zbrctl --show-mode: exit status 1)"},
+      {"mode unknown, switch off", -9, 0, {{"PARAM_qxfs", "off"}}, {write},
+       "Режим изоляции Zembra по умолчанию не изменён: не удалось узнать текущий режим "
+       "(zbrctl --show-mode: signal: Killed)"},
+      {"mode unknown, no switch submitted", 1, 0, {}, {write}, ""},
+      {"the toggle fails", 0, 3, {{"PARAM_qxfs", "off"}}, {kToggle, write},
+       "Не удалось применить лимиты QX для default"},
+  };
+  for (const Case& c : cases) {
+    TestHost host;
+    host.Answer("zbrctl", {"--show-mode"}, "enabled by default\n", c.mode_exit);
+    host.Answer("zbrctl", {"--toggle-mode"}, "", c.toggle_exit);
+    host.Answer("qxctl", {"list-user"}, kListing);
+    Params params = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}};
+    params.insert(params.end(), c.params.begin(), c.params.end());
+    const Outcome o = Serve(host, params, Fixture("srvparam_form.xml"));
+    EXPECT_EQ(o.out.find("<error"), std::string::npos) << c.what;
+    Calls want = kQueries;
+    want.insert(want.end(), c.calls.begin(), c.calls.end());
+    if (!c.notice.empty()) want.push_back(Notice("root", c.notice));
+    EXPECT_EQ(host.Calls(), want) << c.what;
+    int errors = 0;
+    for (const std::string& line : host.LogLines()) {
+      errors += line.find(R"("level":"ERROR")") != std::string::npos;
+    }
+    EXPECT_EQ(errors, 1) << c.what;  // the failed query or toggle
+  }
+}
+
 TEST(Srvparam, ErrorDocumentsSaveNothing) {
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_qxfs", "off"},
                        {"PARAM_qxcputype", "Unlimited"}};

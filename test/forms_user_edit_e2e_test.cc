@@ -337,6 +337,77 @@ TEST_F(UserEditTest, FailedRunsAreNotifiedOnceAfterTheWorkAndFailedRemovalsNever
   }
 }
 
+TEST_F(UserEditTest, IsolationThatCannotBeReadIsShownAsTheDefaultAndNeverChangedOnAGuess) {
+  const std::vector<std::string> write = {"qxctl", "set-user", "--username=web1",
+                                          "--cpu=unlimited", "", "", "", ""};
+  struct Case {
+    const char* what;
+    std::string status_output;
+    int status_exit;  // negative: killed by that signal
+    int mode_exit;
+    std::string failed;  // the query that told nothing
+  } cases[] = {
+      {"the status query fails", "enabled\n", 1, 0,
+       "zbrctl --show-user-status web1: exit status 1"},
+      {"the status query is killed", "enabled\n", -9, 0,
+       "zbrctl --show-user-status web1: signal: Killed"},
+      // An answer that is not a status defers to the mode, which failed.
+      {"the status defers to a failed mode query", "unknown user\n", 0, 2,
+       "zbrctl --show-mode: exit status 2"},
+  };
+  const std::string form = Fixture("user_edit_form.xml");
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(host_.root() + "/fake/zbrctl");
+    host_.Answer("zbrctl", {"--show-mode"}, "enabled by default\n", c.mode_exit);
+    host_.Answer("zbrctl", {"--show-user-status", "web1"}, c.status_output, c.status_exit);
+    std::filesystem::remove(host_.Path("/var/log/qxplugin.log"));
+
+    // The form is shown, its switch as the default mode reads ("off" when
+    // that failed too), and the failed query is logged.
+    Outcome o = Run({{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}}, form);
+    EXPECT_EQ(o.out.find("<error"), std::string::npos) << c.what;
+    const bool mode_on = c.mode_exit == 0;
+    EXPECT_NE(o.out.find(El("qxfs", mode_on ? "on" : "off")), std::string::npos) << c.what;
+    const std::vector<std::string> log = host_.LogLines();
+    ASSERT_EQ(log.size(), 2u) << c.what;
+    EXPECT_NE(log[1].find(R"("level":"ERROR")"), std::string::npos) << c.what;
+    EXPECT_NE(log[1].find(R"("msg":"isolation query failed")"), std::string::npos) << c.what;
+
+    // A save runs no switch in either direction, and says why.
+    for (const char* qxfs : {"on", "off"}) {
+      Run({{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_elid", "web1"},
+           {"PARAM_qxfs", qxfs}, {"PARAM_qxcputype", "Unlimited"}},
+          form);
+      Calls want = kWeb1Queries;
+      want.push_back(write);
+      want.push_back(Notice("root", "Переключатель изоляции Zembra для web1 не применён: не "
+                                    "удалось узнать, включена ли изоляция сейчас (" +
+                                        c.failed + ")"));
+      EXPECT_EQ(host_.Calls(), want) << c.what << " " << qxfs;
+    }
+  }
+}
+
+TEST_F(UserEditTest, AHostWithoutTheIsolationToolHasIsolationOff) {
+  std::filesystem::remove(host_.Path("/usr/sbin/zbrctl"));
+  const std::string form = Fixture("user_edit_form.xml");
+  Outcome o = Run({{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}}, form);
+  EXPECT_NE(o.out.find(El("qxfs", "off")), std::string::npos);
+  EXPECT_EQ(host_.Calls(), (Calls{kListUsers}));
+  EXPECT_EQ(host_.LogLines().size(), 1u);  // nothing failed
+
+  // Turning it on is a change that cannot be made: logged and told.
+  Run({{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_elid", "web1"},
+       {"PARAM_qxfs", "on"}, {"PARAM_qxcputype", "Unlimited"}},
+      form);
+  EXPECT_EQ(host_.Calls(),
+            (Calls{kListUsers,
+                   {"qxctl", "set-user", "--username=web1", "--cpu=unlimited", "", "", "", ""},
+                   Notice("root", "Не удалось применить лимиты QX для web1")}));
+  EXPECT_NE(host_.LogLines().back().find(R"("args":"--enable web1","status":"not started: )"),
+            std::string::npos);
+}
+
 TEST_F(UserEditTest, ErrorDocumentsApplyNothing) {
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_elid", "web1"},
                        {"PARAM_qxfs", "off"}, {"PARAM_qxcputype", "Custom"},

@@ -139,19 +139,35 @@ Outcome TestHost::Run(const Request& req) const {
     posix_spawn_file_actions_addopen(&fa, 0, in_path.c_str(), O_RDONLY, 0);
   }
   int out_fds[2] = {-1, -1};
-  if (req.stdout_unread) {
+  if (req.stdout_unread || req.stdout_nonblocking) {
     if (pipe2(out_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    close(out_fds[0]);
+    if (req.stdout_unread) close(out_fds[0]), out_fds[0] = -1;
+    if (req.stdout_nonblocking) fcntl(out_fds[1], F_SETFL, O_NONBLOCK);
     posix_spawn_file_actions_adddup2(&fa, out_fds[1], 1);
   } else {
     posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  for (const int fd : req.closed_fds) posix_spawn_file_actions_addclose(&fa, fd);
   pid_t pid;
   const int rc = SpawnSandbox(root_, req, &fa, &pid);
   posix_spawn_file_actions_destroy(&fa);
   if (out_fds[1] >= 0) close(out_fds[1]);
   if (rc != 0) throw std::runtime_error("cannot start the sandbox");
+  // The non-blocking pipe is read from a pause on, to its end.
+  std::string piped;
+  std::thread reader;
+  if (req.stdout_nonblocking) {
+    reader = std::thread([&piped, fd = out_fds[0]] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      char buf[4096];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+        if (n > 0) piped.append(buf, static_cast<size_t>(n));
+        else if (errno != EINTR) break;
+      }
+      close(fd);
+    });
+  }
 
   // A hung plugin fails the test instead of hanging the suite. A safety
   // net, not a speed check: slow sanitizer builds must stay well within it.
@@ -162,9 +178,11 @@ Outcome TestHost::Run(const Request& req) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (pipe_fds[0] >= 0) close(pipe_fds[0]), close(pipe_fds[1]);
+  if (reader.joinable()) reader.join();
 
   Outcome o;
-  if (!req.stdout_unread) o.out = Slurp(out_path);
+  if (req.stdout_nonblocking) o.out = piped;
+  else if (!req.stdout_unread) o.out = Slurp(out_path);
   o.err = Slurp(err_path);
   o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return o;

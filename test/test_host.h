@@ -28,6 +28,10 @@ struct Request {
   std::vector<std::string> args;    ///< command-line arguments
   bool keep_stdin_open = false;     ///< never close stdin
   bool stdout_unread = false;       ///< stdout is a pipe whose reader is gone
+  /// stdout is a non-blocking pipe, read only after a pause: writes meet
+  /// a full pipe (EAGAIN).
+  bool stdout_nonblocking = false;
+  std::vector<int> closed_fds;      ///< standard descriptors it starts without
   bool sigchld_ignored = false;     ///< started with SIGCHLD ignored
 };
 

@@ -1,10 +1,5 @@
 #include "base/parallel.h"
 
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sched.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +12,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "base/without_threads_for_test.h"
 
 namespace qx {
 namespace {
@@ -84,26 +81,6 @@ TEST(ParallelInOrder, RunsUpToTheBoundAtOnceAndNoMore) {
     EXPECT_EQ(busiest, c.busiest) << c.count << "/" << c.bound;
     EXPECT_EQ(calls, c.count) << c.count << "/" << c.bound;
   }
-}
-
-/// Makes starting a thread fail in this process from now on, as on a
-/// host out of processes; starting a program still works.
-bool WithoutThreads() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      // clone3 reads as missing, so that the C library falls back to clone...
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-      // ...whose flags tell a thread.
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog prog = {static_cast<unsigned short>(std::size(filter)), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
 }
 
 TEST(ParallelInOrder, WithoutThreadsTheCallerDoesTheWork) {

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/parallel.h"
 #include "base/read_buffer.h"
+#include "base/without_threads_for_test.h"
 
 #include <string>
 #include <vector>
@@ -105,7 +106,33 @@ TEST(RunProgram, FeedsStdinWhileReadingOutput) {
   r = RunProgram("/bin/sh", {"-c", "head -c 3; echo; exit 4"}, &input);
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.output, "xxx\n");
+  // A program that has read what it wanted and exits 0 has not failed.
+  r = RunProgram("head", {"-c", "2"}, &input);
+  EXPECT_TRUE(r.ok()) << r.Describe();
+  EXPECT_EQ(r.output, "xx");
   signal(SIGPIPE, saved);
+}
+
+TEST(RunProgram, FeedsAndReadsWithoutASecondThread) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The child exits 0 when the program got all of its input back to us,
+    // in a process that cannot start a thread; a runner that needed one
+    // would throw here and leave the program unwaited.
+    signal(SIGPIPE, SIG_IGN);
+    if (!WithoutThreads()) ::_exit(2);
+    const std::string input(4000000, 'y');
+    try {
+      const RunResult r = RunProgram("cat", {}, &input);
+      ::_exit(r.ok() && r.output == input && ::waitpid(-1, nullptr, WNOHANG) < 0 ? 0 : 3);
+    } catch (...) {
+      ::_exit(4);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 
 TEST(RunProgram, ChildGetsTheDefaultSigpipeBack) {
@@ -131,25 +158,21 @@ TEST(RunProgram, ReportsStatusAndSignal) {
 
   r = RunProgram("/nonexistent/tool", {});
   EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.start_errno, ENOENT);
   EXPECT_EQ(r.Describe().rfind("not started: ", 0), 0u);
 }
 
-TEST(RunProgram, ChildInheritsNoDescriptorOfOurs) {
+TEST(RunProgram, ChildGetsTheStandardDescriptorsOnly) {
   std::string err;
   ASSERT_TRUE(OpenLog("/dev/null", &err)) << err;
-  // Descriptors that whoever started this test left inheritable.
-  std::set<std::string> inheritable = {"0", "1", "2"};
-  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
-    const int fd = std::stoi(e.path().filename().string());
-    const int flags = fcntl(fd, F_GETFD);
-    if (flags >= 0 && !(flags & FD_CLOEXEC)) inheritable.insert(e.path().filename().string());
-  }
+  // One that whoever started us might have left without close-on-exec.
+  const int inherited = ::dup(STDERR_FILENO);
+  ASSERT_GE(inherited, 0);
   const Lines lines = runCmd("/bin/sh", {"-c", "ls /proc/self/fd"});
+  ::close(inherited);
   CloseLog();
   // ls opens one descriptor of its own for the directory it lists.
-  int unexpected = 0;
-  for (const std::string& fd : lines) unexpected += inheritable.count(fd) == 0;
-  EXPECT_LE(unexpected, 1) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines, (Lines{"0", "1", "2", "3"}));
 }
 
 TEST(RunProgram, ConcurrentRunsLeakNoDescriptorAndLeaveNoChild) {

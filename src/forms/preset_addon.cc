@@ -17,11 +17,21 @@ namespace qx {
 
 namespace {
 
-/// True when `path` does not exist; any other outcome of the query,
-/// another error included, counts as there.
-bool Missing(const std::string& path) {
+/// The error of a status query of `path`, 0 when it is there.
+int StatError(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+  return stat(path.c_str(), &st) == 0 ? 0 : errno;
+}
+
+/// True when `path` does not exist. Any other outcome of the query counts
+/// as there, except that creating cannot go on past a query that failed
+/// otherwise: false with the reason in `*err` then.
+bool QueryMissing(const std::string& path, bool create, bool* missing, std::string* err) {
+  const int e = StatError(path);
+  *missing = e == ENOENT;
+  if (e == 0 || e == ENOENT || !create) return true;
+  *err = SysError("stat " + path, e);
+  return false;
 }
 
 /// Creates the folder `dir` with its missing parents, mode 0755.
@@ -64,7 +74,9 @@ bool MakeFile(const std::string& path, std::string* err) {
 bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool create,
                            std::string* err) {
   const std::string dir = host().Path(paths::kPresetAddonDir);
-  if (Missing(dir)) {
+  bool missing;
+  if (!QueryMissing(dir, create, &missing, err)) return false;
+  if (missing) {
     if (!create) *err = dir + " is missing";
     if (!create || !MakeFolders(dir, err)) return false;
   }
@@ -76,7 +88,8 @@ bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool c
   }
   for (const std::string& entry : entries) {
     const std::string path = dir + entry;
-    if (!Missing(path)) continue;
+    if (!QueryMissing(path, create, &missing, err)) return false;
+    if (!missing) continue;
     if (!create) *err = path + " is missing";
     if (!create || !MakeFile(path, err)) return false;
   }

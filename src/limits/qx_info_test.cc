@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "base/host.h"
+#include "base/log.h"
 
 namespace qx {
 namespace {
@@ -183,8 +186,15 @@ TEST_F(HostTotalsTest, ReadsMeminfoAndCountsProcessors) {
   }
 }
 
-TEST_F(HostTotalsTest, UnreadableFiguresGiveZeros) {
+TEST_F(HostTotalsTest, UnreadableFiguresGiveZerosAndAreLogged) {
+  std::string err;
+  ASSERT_TRUE(OpenLog(root_ + "/log", &err)) << err;
   const std::string meminfo = "MemTotal: 2048 kB\nSwapTotal: 1024 kB\n";
+  const std::string reasons[] = {
+      "open " + root_ + "/proc/meminfo: No such file or directory",
+      "open " + root_ + "/proc/cpuinfo: No such file or directory",
+      "no processor in " + root_ + "/proc/cpuinfo",
+  };
   for (int missing = 0; missing < 3; ++missing) {
     std::filesystem::remove(root_ + "/proc/meminfo");
     std::filesystem::remove(root_ + "/proc/cpuinfo");
@@ -197,6 +207,18 @@ TEST_F(HostTotalsTest, UnreadableFiguresGiveZeros) {
   Write("/proc/cpuinfo", "processor: 0\n");
   const SystemInfo got = GetSystemInfo();
   EXPECT_EQ(std::tie(got.Cpu, got.Mem, got.Swap), std::make_tuple(1, 2, 1));
+  CloseLog();
+
+  std::ifstream log(root_ + "/log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);  // nothing for the figures that were read
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[i].rfind(R"({"level":"ERROR",)", 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find(R"("msg":"host totals cannot be read","error":")" + reasons[i] + "\"}"),
+              std::string::npos)
+        << lines[i];
+  }
 }
 
 }  // namespace
