@@ -121,43 +121,28 @@ TEST_F(SiteEditTest, SaveRemountsTheOwnerWhenIsolated) {
   }
 }
 
-TEST_F(SiteEditTest, OnlyAnIsolatedOwnerIsRemounted) {
-  struct Case {
-    const char* owner;
-    bool remount;
-  } cases[] = {
-      {"web1", true},   // enabled
-      {"web2", false},  // disabled
-      {"web3", true},   // no status of its own: isolation on by default
-  };
-  for (const Case& c : cases) {
-    const Outcome o = Run("root", "30",
-                          {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"},
-                           {"PARAM_site_owner", c.owner}},
-                          Fixture("site_edit_form.xml"));
-    EXPECT_EQ(o.out, Unchanged()) << c.owner;
-    Calls want = Record(c.owner);
-    if (c.remount) want.push_back(Remount(c.owner));
-    EXPECT_EQ(host_.Calls(), want) << c.owner;
-  }
-}
-
-TEST_F(SiteEditTest, NoRemountOnAGuessAndAFailedRemountIsTold) {
+TEST_F(SiteEditTest, OnlyAnIsolatedOwnerIsRemountedAndNeverOnAGuess) {
   std::filesystem::remove_all(host_.root() + "/fake/zbrctl");
   host_.Answer("zbrctl", {"--show-mode"}, "Enabled by default\n");
   host_.Answer("zbrctl", {"--show-user-status", "web1"}, "enabled\n");
+  host_.Answer("zbrctl", {"--show-user-status", "web2"}, "disabled\n");
   host_.Answer("zbrctl", {"--show-user-status", "web4"}, "", 1);
-  host_.Answer("zbrctl", {"--remount", "web1"}, "", 2);
+  host_.Answer("zbrctl", {"--show-user-status", "web5"}, "enabled\n");
+  host_.Answer("zbrctl", {"--remount", "web5"}, "", 2);
+  host_.Answer("zbrctl", {"--remount"}, "remounted\n");
   struct Case {
     const char* owner;
     bool remount;
-    std::string notice;
+    std::string notice;  // to the acting user
   } cases[] = {
+      {"web1", true, ""},   // enabled
+      {"web2", false, ""},  // disabled
+      {"web3", true, ""},   // no status of its own: isolation on by default
       {"web4", false,
        "Файловая система web4 не перемонтирована: не удалось узнать, включена ли изоляция "
        "(zbrctl --show-user-status web4: exit status 1)"},
-      {"web1", true,
-       "Не удалось перемонтировать файловую систему web1 (zbrctl --remount web1: exit status 2)"},
+      {"web5", true,
+       "Не удалось перемонтировать файловую систему web5 (zbrctl --remount web5: exit status 2)"},
   };
   for (const Case& c : cases) {
     const Outcome o = Run("root", "30",
@@ -167,7 +152,7 @@ TEST_F(SiteEditTest, NoRemountOnAGuessAndAFailedRemountIsTold) {
     EXPECT_EQ(o.out, Unchanged()) << c.owner;
     Calls want = Record(c.owner);
     if (c.remount) want.push_back(Remount(c.owner));
-    want.push_back(Notice("root", c.notice));
+    if (!c.notice.empty()) want.push_back(Notice("root", c.notice));
     EXPECT_EQ(host_.Calls(), want) << c.owner;
   }
 }

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/without_threads_for_test.h"
+#include "base/seccomp_for_test.h"
 
 namespace qx {
 namespace {

@@ -11,7 +11,7 @@
 #include "base/log.h"
 #include "base/parallel.h"
 #include "base/read_buffer.h"
-#include "base/without_threads_for_test.h"
+#include "base/seccomp_for_test.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,5 @@
 #include "relay/password.h"
 
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -12,6 +9,8 @@
 #include <cstddef>
 
 #include <gtest/gtest.h>
+
+#include "base/seccomp_for_test.h"
 
 namespace qx {
 namespace {
@@ -49,9 +48,7 @@ bool WithoutGetrandom() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  sock_fprog prog = {static_cast<unsigned short>(std::size(filter)), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+  return InstallSyscallFilter(filter);
 }
 
 TEST(Password, MadeFromUrandomWhereTheKernelLacksGetrandom) {

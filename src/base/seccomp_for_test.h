@@ -1,5 +1,6 @@
-// For tests: a process in which no thread can be started, as on a host
-// out of processes, while programs can still be started.
+// For tests: system calls made to fail in the calling process from then
+// on (and in its children), as an older kernel or a host out of resources
+// would have them fail.
 #pragma once
 
 #include <linux/filter.h>
@@ -10,9 +11,16 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <iterator>
 
 namespace qx {
+
+/// Installs the seccomp `filter` for this process; false when it cannot.
+template <size_t N>
+bool InstallSyscallFilter(sock_filter (&filter)[N]) {
+  sock_fprog prog = {static_cast<unsigned short>(N), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
 
 /// Makes starting a thread fail in this process from now on, as on a
 /// host out of processes; starting a program still works.
@@ -29,9 +37,7 @@ inline bool WithoutThreads() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  sock_fprog prog = {static_cast<unsigned short>(std::size(filter)), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+  return InstallSyscallFilter(filter);
 }
 
 }  // namespace qx
