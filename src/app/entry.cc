@@ -71,6 +71,7 @@ void mainSTDIN(const Relay& relay) {
       WriteAll(STDERR_FILENO, "Таймаут: данных в stdin нет.\n");
       return;
     case StdinRead::kFailed:
+      LogError("request not read", {Str("error", err)});
       WriteAll(STDERR_FILENO, "Ошибка при получении данных: " + err + "\n");
       break;
     case StdinRead::kDone:

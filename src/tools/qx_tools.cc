@@ -35,7 +35,9 @@ RunResult ZbrctlShowUserStatus(const std::string& user) {
 }
 
 std::string_view QxctlListUser(ReadBuffer* out) {
-  return JoinOutputLines(RunProgramInto("qxctl", {"list-user", "--json", "--raw"}, out), out);
+  const RunResult run = RunProgramInto("qxctl", {"list-user", "--json", "--raw"}, out);
+  CheckRun(run);
+  return JoinOutputLines(run, out);
 }
 
 RunResult QxctlDeleteUser(const std::string& user) {

@@ -22,8 +22,8 @@ RunResult ZbrctlShowMode();
 /// `zbrctl --show-user-status USER`, found on PATH.
 RunResult ZbrctlShowUserStatus(const std::string& user);
 /// `qxctl list-user --json --raw`, found on PATH: the limits listing, its
-/// output lines joined without a separator (empty when the run failed),
-/// read and joined in `*out`.
+/// output lines joined without a separator (empty when the run failed,
+/// which is logged), read and joined in `*out`.
 std::string_view QxctlListUser(ReadBuffer* out);
 
 /// `qxctl delete-user --username=USER`: removes a user's limits record.
