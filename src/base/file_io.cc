@@ -70,25 +70,23 @@ bool ReadFile(const std::string& path, std::string* out, std::string* err) {
 }
 
 bool OpenStandardDescriptors(std::string* err) {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // The lowest free number: `fd` itself, as the lower ones are open.
-    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened < 0) {
+  // Each open takes the lowest free number: a closed standard descriptor
+  // first, then one above them, which is not needed.
+  for (;;) {
+    const int fd = ::open("/dev/null", O_RDWR);
+    if (fd < 0) {
       *err = SysError("open /dev/null");
-      return false;
-    }
-    if (opened != fd) {
-      const int moved = ::dup2(opened, fd);
-      const int e = errno;
-      ::close(opened);
-      if (moved < 0) {
-        *err = SysError("dup2 /dev/null", e);
-        return false;
+      // Only a standard descriptor that is really closed makes it fatal.
+      for (int std_fd = STDIN_FILENO; std_fd <= STDERR_FILENO; ++std_fd) {
+        if (::fcntl(std_fd, F_GETFD) < 0 && errno == EBADF) return false;
       }
+      return true;
+    }
+    if (fd > STDERR_FILENO) {
+      ::close(fd);
+      return true;
     }
   }
-  return true;
 }
 
 }  // namespace qx
