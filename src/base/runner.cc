@@ -16,8 +16,8 @@ namespace qx {
 
 std::string RunResult::Describe() const {
   if (!started) return "not started: " + error;
-  std::string text =
-      signal != 0 ? std::string("signal: ") + strsignal(signal) : "exit status " + std::to_string(status);
+  std::string text = signal != 0 ? std::string("signal: ") + strsignal(signal)
+                                  : "exit status " + std::to_string(status);
   if (!error.empty()) text += ", " + error;
   return text;
 }
@@ -108,7 +108,8 @@ std::vector<std::string> runCmd(const std::string& program, const std::vector<st
 }
 
 void LogFailedRun(std::string_view msg, const RunResult& run, bool harmless) {
-  (harmless ? LogInfo : LogError)(msg, {Str("program", run.program), Str("args", Join(run.args, " ")),
+  (harmless ? LogInfo : LogError)(msg, {Str("program", run.program),
+                                        Str("args", Join(run.args, " ")),
                                         Str("status", run.Describe())});
 }
 
