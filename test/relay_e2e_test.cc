@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,12 +17,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "base/host.h"
 #include "relay/forwarded_request.h"
+#include "relay/relay.h"
 #include "xmlpipe/tag_space.h"
 #include "test_host.h"
 
@@ -58,6 +62,24 @@ int Connect(int port) {
     return -1;
   }
   const timeval limit = {30, 0};  // a hung server fails the test
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  return fd;
+}
+
+/// A connection to 127.0.0.1:`port` made by the system call itself, as a
+/// program of another user would make it (the relay's own connect, which
+/// this test program links, checks whom it reaches), or -1.
+int RawConnect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (syscall(SYS_connect, fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  const timeval limit = {30, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   return fd;
 }
@@ -141,6 +163,41 @@ int Listen(int port) {
   }
   return fd;
 }
+
+/// A process of the unprivileged user nobody (65534), as another local
+/// user of a shared host would run it, that runs `act` and then waits to
+/// be killed; `act` returns false when it could not do its part.
+class OtherUser {
+ public:
+  explicit OtherUser(std::function<bool()> act) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      const char ok = setresgid(65534, 65534, 65534) == 0 &&
+                      setresuid(65534, 65534, 65534) == 0 && act();
+      (void)!write(ready[1], &ok, 1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char ok = 0;
+    const bool got = read(ready[0], &ok, 1) == 1;
+    close(ready[0]);
+    if (!got || !ok) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      throw std::runtime_error("the other user could not act");
+    }
+  }
+  ~OtherUser() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 /// Listens on `port` and answers one connection with a canned reply,
 /// keeping the request it got.
@@ -242,16 +299,12 @@ class RelayTest : public ::testing::Test {
   }
 
   /// Starts the debug server with -debug and `options`; returns once it
-  /// accepts connections.
+  /// has written its files and announced itself.
   void StartServer(std::vector<std::string> options = {}) {
     options.insert(options.begin(), "-debug");
     server_ = host_.Spawn(WithPort({.args = options}));
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      if (const int fd = Connect(port_); fd >= 0) {
-        close(fd);
-        return;
-      }
+    while (TestHost::Output(server_).out.find("Server starting on port") == std::string::npos) {
       ASSERT_LT(std::chrono::steady_clock::now(), give_up) << TestHost::Output(server_).err;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -383,11 +436,13 @@ TEST_F(RelayTest, StartFailsWhenItsFilesOrPortCannotBeHad) {
   const std::string elsewhere = host_.Path("/tmp/elsewhere");
   const std::string not_own = ": not a regular file owned by the current user\n";
   const std::string started = kAnnounce + std::to_string(port_) + "...\n";
+  enum Holder { kNobody, kOurUser, kOtherUser };  // of the port
   struct Case {
     const char* name;
     std::function<void()> make;
     std::string out, err;  // err: its end
     bool pwd_untouched = false;
+    Holder holder = kNobody;
   } cases[] = {
       {"PID file is a folder", [&] { fs::create_directory(pid_file); },
        "Ошибка записи PID: open " + pid_file + ": Is a directory\n", ""},
@@ -401,17 +456,30 @@ TEST_F(RelayTest, StartFailsWhenItsFilesOrPortCannotBeHad) {
          ASSERT_EQ(chown(pwd_file.c_str(), 65534, 65534), 0);
        },
        "Ошибка записи PWD: " + pwd_file + not_own, "", true},
-      {"port taken", [] {}, started,
+      // Another user's program on the port.
+      {"port taken", [] {}, "",
        "Could not start server: listen tcp 127.0.0.1:" + std::to_string(port_) +
-           ": Address already in use\n"},
+           ": Address already in use\n",
+       false, kOtherUser},
+      // Ours: a debug server that is starting and has no files yet.
+      {"port held by our user", [] {},
+       "Процесс с параметром -debug уже запущен. Завершаем работу.\n", "", false, kOurUser},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host_.WriteFile("/tmp/elsewhere", "old");
     c.make();
-    const int taken = c.err.empty() ? -1 : Listen(port_);
+    std::unique_ptr<OtherUser> other;
+    const int port = port_;
+    if (c.holder == kOtherUser) other = std::make_unique<OtherUser>([port] { return Listen(port) >= 0; });
+    const int ours = c.holder == kOurUser ? Listen(port_) : -1;
     const Outcome o = host_.Run(WithPort({.args = {"-debug"}}));
-    if (taken >= 0) close(taken);
+    other.reset();
+    if (ours >= 0) close(ours);
+    if (c.holder != kNobody) {
+      EXPECT_FALSE(fs::exists(pid_file));
+      EXPECT_FALSE(fs::exists(pwd_file));
+    }
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, c.out);
     EXPECT_TRUE(o.err.ends_with(c.err)) << o.err;
@@ -654,6 +722,101 @@ TEST_F(RelayTest, ListenerOnThePortThatIsNotOurServerGetsNothing) {
     EXPECT_FALSE(listener.Connected());
     EXPECT_FALSE(fs::exists(host_.Path("/tmp/myprogram.pid")));
   }
+}
+
+TEST_F(RelayTest, AnotherUsersConnectionsAreClosedUnreadAndHoldNothingUp) {
+  StartServer();
+  // 64 idle connections of another local user, and one that sends a whole
+  // request, the right password included: none is read or answered.
+  const int port = port_;
+  const std::string raw = HttpRequest("POST", Body({"ACTION_NAME=x"}, "<doc/>"));
+  const OtherUser other([port, raw] {
+    for (int i = 0; i < 64; ++i) {
+      if (RawConnect(port) < 0) return false;
+    }
+    const int fd = RawConnect(port);
+    if (fd < 0) return false;
+    SendAll(fd, raw);
+    char byte;
+    const ssize_t n = recv(fd, &byte, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+  });
+  // Our own forwarders are served all the while.
+  const Request req = WithPort({.env = {{"ACTION_NAME", "webdomain"}, {"AUTH_LEVEL", "30"}},
+                                .stdin_doc = "<doc><a>1</a></doc>"});
+  for (int i = 0; i < 3; ++i) {
+    const Outcome o = host_.Run(req);
+    EXPECT_EQ(o.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc><a>1</a></doc>\n") << i;
+    EXPECT_EQ(o.err, "") << i;
+  }
+  const std::vector<std::string> messages = Messages(TestHost::Output(server_).err);
+  ASSERT_EQ(messages.size(), 65u);
+  for (const std::string& m : messages) {
+    EXPECT_EQ(m, "Соединение отклонено: the other end belongs to the user 65534");
+  }
+}
+
+TEST_F(RelayTest, AStartingServerKeepsItsPidFileWhileRequestsArrive) {
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    std::atomic<bool> stop = false;
+    std::thread panel([&] {
+      while (!stop) host_.Run(WithPort({.stdin_doc = "<doc/>"}));
+    });
+    StartServer();
+    stop = true;
+    panel.join();
+    EXPECT_EQ(host_.ReadFile("/tmp/myprogram.pid"), std::to_string(server_.pid));
+    TestHost::Stop(server_);
+    server_ = {};
+  }
+}
+
+/// The forwarding side in this process, against a listener of another
+/// user on the debug port (as after our server ended and another user
+/// took the port, between an instance's check and its connection).
+class ForwarderTest : public InProcessTest {};
+
+TEST_F(ForwarderTest, NothingIsSentToAListenerOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  const int port = FreePort();
+  SetHost(Host{.root = host_.root(), .debug_port = port});
+  host_.WriteFile("/tmp/myprogram.Pwd", "AAAAAAAAAAAAAAAA");
+  // The other user's program counts what it receives, into a file it can
+  // write (the test host's root is closed to it).
+  std::string count = "/tmp/qx-received.XXXXXX";
+  const int made = mkstemp(count.data());
+  ASSERT_GE(made, 0);
+  close(made);
+  ASSERT_EQ(chmod(count.c_str(), 0666), 0);
+  const OtherUser other([port, count] {
+    const int fd = Listen(port);
+    if (fd < 0) return false;
+    std::thread([fd, count] {
+      const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      std::string got;
+      char buf[4096];
+      const timeval limit = {2, 0};
+      setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      for (ssize_t n; (n = recv(conn, buf, sizeof buf, 0)) > 0;) got.append(buf, size_t(n));
+      std::ofstream(count) << got.size();
+      close(conn);
+    }).detach();
+    return true;
+  });
+  const std::optional<std::string> failure = processDataHTTP("<doc/>", {"PARAM_passwd=secret"});
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->rfind("ошибка отправки данных на сервер: ", 0), 0u) << *failure;
+  // The listener took the connection and got nothing before it was closed.
+  const auto received = [&count] {
+    std::ifstream in(count);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (received().empty() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(received(), "0");
+  unlink(count.c_str());
 }
 
 TEST_F(RelayTest, SocketsAreCloseOnExec) {

@@ -132,7 +132,7 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
   opts.sendDataToServer = relay.another_instance_running();
   SetOptions(opts);
   if (opts.debug && opts.sendDataToServer) {
-    WriteAll(STDOUT_FILENO, "Процесс с параметром -debug уже запущен. Завершаем работу.\n");
+    WriteAll(STDOUT_FILENO, std::string(kDebugAlreadyRunning) + "\n");
     return 1;
   }
   if (opts.debug) relay.start_server(processDataFromXML);

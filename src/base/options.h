@@ -18,6 +18,10 @@ struct Options {
   bool sendDataToServer = false;  ///< a debug server runs: forward the request
 };
 
+/// What a second -debug says while a debug server runs or starts.
+inline constexpr std::string_view kDebugAlreadyRunning =
+    "Процесс с параметром -debug уже запущен. Завершаем работу.";
+
 /// How parsing the command line ended.
 enum class ParseOutcome { kOk, kHelp, kBad };
 

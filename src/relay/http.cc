@@ -4,13 +4,24 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include <httplib.h>
 
@@ -20,18 +31,205 @@
 #include "base/log.h"
 #include "base/options.h"
 #include "relay/forwarded_request.h"
+#include "relay/instance.h"
 #include "relay/own_file.h"
 #include "relay/password.h"
 #include "relay/printout.h"
 #include "xmlpipe/tag_space.h"
 
-// httplib takes connections with accept(2), which makes descriptors without
-// close-on-exec. The server runs tools while other connections are open,
-// and no tool may inherit one, so the program defines accept itself: the
-// linker binds httplib's call to this definition rather than the C
-// library's, and it sets the flag in the same call.
+namespace qx {
+
+/// httplib's task queue for the debug server: a task (thread) for each
+/// connection, at most a bound of them at once, the rest waiting in turn;
+/// and a deadline for reading each request, by which a connection that
+/// has not sent its whole request is shut down.
+class ConnectionTasks : public httplib::TaskQueue {
+ public:
+  ConnectionTasks(size_t bound, std::chrono::seconds deadline);
+  ~ConnectionTasks() override;
+
+  /// Notes `sock`, just accepted, as the connection of the next task;
+  /// returns it. Called on the thread that accepts and enqueues.
+  static int Accepted(int sock);
+  /// Notes, on a connection's task, that its request has been read.
+  static void RequestRead();
+
+  void enqueue(std::function<void()> fn) override;
+  void shutdown() override {}
+
+ private:
+  struct Connection {
+    int fd = -1;
+    std::chrono::steady_clock::time_point deadline;
+    std::atomic<bool> read = false;
+    bool cut = false;
+  };
+  struct Task {
+    std::function<void()> fn;
+    int fd;
+  };
+
+  /// Runs `task`, then the waiting ones, on this thread.
+  void Work(Task task);
+  /// Shuts down the connections past their deadline, until destroyed.
+  void Watch();
+
+  static inline int accepted_ = -1;
+  static inline thread_local Connection* current_ = nullptr;
+
+  const size_t bound_;
+  const std::chrono::seconds deadline_;
+  std::mutex mu_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  size_t running_ = 0;
+  std::deque<Task> waiting_;
+  std::list<Connection*> reading_;
+  std::thread watcher_;
+};
+
+ConnectionTasks::ConnectionTasks(size_t bound, std::chrono::seconds deadline)
+    : bound_(bound), deadline_(deadline), watcher_([this] { Watch(); }) {}
+
+ConnectionTasks::~ConnectionTasks() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  watcher_.join();
+}
+
+int ConnectionTasks::Accepted(int sock) {
+  accepted_ = sock;
+  return sock;
+}
+
+void ConnectionTasks::RequestRead() {
+  if (current_ != nullptr) current_->read = true;
+}
+
+void ConnectionTasks::enqueue(std::function<void()> fn) {
+  Task task = {std::move(fn), std::exchange(accepted_, -1)};
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (running_ >= bound_) {
+      waiting_.push_back(std::move(task));
+      return;
+    }
+    ++running_;
+  }
+  auto held = std::make_unique<Task>(std::move(task));
+  try {
+    std::thread([this, t = held.get()] {
+      Work(std::move(*t));
+      delete t;
+    }).detach();
+    held.release();
+    return;
+  } catch (const std::system_error&) {
+  }
+  // No thread to be had: the connection waits for a running task, or,
+  // when there is none, is served on the accepting thread.
+  std::unique_lock<std::mutex> lock(mu_);
+  waiting_.push_front(std::move(*held));
+  if (--running_ > 0) return;
+  ++running_;
+  task = std::move(waiting_.front());
+  waiting_.pop_front();
+  lock.unlock();
+  Work(std::move(task));
+}
+
+void ConnectionTasks::Work(Task task) {
+  for (;;) {
+    Connection conn;
+    conn.fd = task.fd;
+    conn.deadline = std::chrono::steady_clock::now() + deadline_;
+    std::list<Connection*>::iterator entry;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      entry = reading_.insert(reading_.end(), &conn);
+    }
+    current_ = &conn;
+    task.fn();
+    current_ = nullptr;
+    std::lock_guard<std::mutex> lock(mu_);
+    reading_.erase(entry);
+    if (waiting_.empty()) {
+      --running_;
+      return;
+    }
+    task = std::move(waiting_.front());
+    waiting_.pop_front();
+  }
+}
+
+void ConnectionTasks::Watch() {
+  std::unique_lock<std::mutex> lock(mu_);
+  while (!stop_) {
+    wake_.wait_for(lock, std::chrono::milliseconds(250));
+    const auto now = std::chrono::steady_clock::now();
+    for (Connection* conn : reading_) {
+      if (conn->fd < 0 || conn->cut || conn->read || now < conn->deadline) continue;
+      // Its reads end at once; httplib answers it and closes it.
+      ::shutdown(conn->fd, SHUT_RDWR);
+      conn->cut = true;
+    }
+  }
+}
+
+}  // namespace qx
+
+// httplib takes connections with accept(2) and makes them with
+// connect(2); the program defines both itself, and the linker binds
+// httplib's calls to these definitions rather than the C library's.
+//
+// accept: a connection gets close-on-exec in the same call (the server
+// runs tools while other connections are open, and no tool may inherit
+// one), and a connection that another local user opened is closed before
+// anything of it is read: every user of a shared host can reach the
+// loopback port, and only our own forwarders are to be served. The server
+// then goes on with the next connection.
 extern "C" int accept(int fd, sockaddr* addr, socklen_t* len) {
-  return ::accept4(fd, addr, len, SOCK_CLOEXEC);
+  const int sock = ::accept4(fd, addr, len, SOCK_CLOEXEC);
+  if (sock < 0) return sock;
+  std::string why;
+  if (qx::PeerIsOurUser(sock, &why)) return qx::ConnectionTasks::Accepted(sock);
+  ::close(sock);
+  qx::PlainLog("Соединение отклонено: " + why);
+  errno = EAGAIN;
+  return -1;
+}
+
+// connect: the forwarder's connection is made at once (a loopback connect
+// does not wait), and refused unless the socket at the other end is our
+// own user's: a port that our server left can have been taken by another
+// local user since the instance test, and nothing of the request, which
+// holds the form's fields, may reach it.
+extern "C" int connect(int fd, const sockaddr* addr, socklen_t len) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  int rc = static_cast<int>(::syscall(SYS_connect, fd, addr, len));
+  if (rc != 0 && errno == EINTR) {
+    // Interrupted, the connection is still made: wait for it.
+    pollfd out = {fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t size = sizeof error;
+    while (::poll(&out, 1, -1) < 0 && errno == EINTR) {
+    }
+    rc = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0 ? 0 : -1;
+    if (rc != 0 && error != 0) errno = error;
+  }
+  const int saved = errno;
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags);
+  errno = saved;
+  if (rc != 0) return rc;
+  std::string why;
+  if (qx::PeerIsOurUser(fd, &why)) return 0;
+  qx::PlainLog("Соединение с сервером отклонено: " + why);
+  errno = ECONNREFUSED;
+  return -1;
 }
 
 namespace qx {
@@ -48,6 +246,14 @@ constexpr int kNumericOnly = AI_NUMERICHOST | AI_NUMERICSERV;
 /// The largest request body the server reads; a panel document of tens of
 /// megabytes still fits.
 constexpr size_t kMaxBody = size_t{64} << 20;
+
+/// How many connections are served at once; later ones wait their turn.
+/// Only our own user's connections get this far.
+constexpr size_t kMaxConnections = 64;
+
+/// How long a connection may take to send its whole request: our
+/// forwarders send it at once.
+constexpr std::chrono::seconds kRequestDeadline(30);
 
 /// Stands for "no time limit" in the forwarder's exchange: httplib needs a
 /// number of seconds, and a week is more than any request takes.
@@ -143,13 +349,6 @@ void writePWD() {
 }
 
 void StartDebugServer(DocumentProcessor process) {
-  writePID();
-  writePWD();
-  PrintOut("Режим отладки включен\n");
-  mainHTTP(process);
-}
-
-void mainHTTP(DocumentProcessor process) {
   Process = process;
   RelayServer server;
   server.set_socket_options(ListenSocketOptions);
@@ -157,10 +356,15 @@ void mainHTTP(DocumentProcessor process) {
   // waits for the client's delayed acknowledgement.
   server.set_tcp_nodelay(true);
   server.set_payload_max_length(kMaxBody);
+  // One request per connection, as the forwarders send; each connection
+  // is served by a task of its own.
+  server.set_keep_alive_max_count(1);
+  server.new_task_queue = [] { return new ConnectionTasks(kMaxConnections, kRequestDeadline); };
   // Every path and every method httplib can route. GET, HEAD and OPTIONS
   // come without a body; the others are read here, so that a body that
   // cannot be read gets its own answer.
   const auto without_body = [](const httplib::Request& req, httplib::Response& res) {
+    ConnectionTasks::RequestRead();
     catHandler(&req.body, res);
   };
   const auto with_body = [](const httplib::Request& req, httplib::Response& res,
@@ -172,6 +376,7 @@ void mainHTTP(DocumentProcessor process) {
       body.append(data, n);
       return true;
     });
+    ConnectionTasks::RequestRead();
     catHandler(ok ? &body : nullptr, res);
   };
   const std::string any = ".*";
@@ -179,19 +384,28 @@ void mainHTTP(DocumentProcessor process) {
   server.Post(any, with_body).Put(any, with_body).Patch(any, with_body).Delete(any, with_body);
 
   const int port = host().debug_port;
-  PrintOut("Server starting on port " + std::to_string(port) + "...\n");
+  const std::string where = "listen tcp " + std::string(kLoopback) + ":" + std::to_string(port);
   errno = 0;
-  std::string failure;
   if (!server.bind_to_port(kLoopback, port, kNumericOnly)) {
     const int e = errno;
-    const std::string what = "listen tcp " + std::string(kLoopback) + ":" + std::to_string(port);
-    failure = e != 0 ? SysError(what, e) : what + ": cannot listen";
-  } else {
-    server.LengthenQueue();
-    server.listen_after_bind();
-    failure = "the server stopped";
+    // Our own user's listener there is a debug server that runs, or one
+    // that is starting and has not written its files yet.
+    if (e == EADDRINUSE && OurUserListensOn(port)) {
+      PrintOut(std::string(kDebugAlreadyRunning) + "\n");
+      ::_exit(1);
+    }
+    PlainLog("Could not start server: " + (e != 0 ? SysError(where, e) : where + ": cannot listen"));
+    ::_exit(1);
   }
-  PlainLog("Could not start server: " + failure);
+  server.LengthenQueue();
+  // Listening: only now do the files tell the instances the panel starts
+  // that there is a server to forward to.
+  writePID();
+  writePWD();
+  PrintOut("Режим отладки включен\n");
+  PrintOut("Server starting on port " + std::to_string(port) + "...\n");
+  server.listen_after_bind();
+  PlainLog("Could not start server: the server stopped");
   ::_exit(1);
 }
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +77,50 @@ bool HoldsAll(const std::string& fd_dir, std::vector<uint64_t> inodes) {
   return inodes.empty();
 }
 
+/// One socket of the table in /proc/net/tcp.
+struct TcpRow {
+  uint64_t local = 0;   ///< own end: address << 16 | port
+  uint64_t remote = 0;  ///< other end, the same way
+  bool listening = false;
+  uid_t uid = 0;
+  uint64_t inode = 0;
+};
+
+/// The end 127.0.0.1:`port` as TcpRow holds it.
+uint64_t Loopback(int port) {
+  return uint64_t{htonl(INADDR_LOOPBACK)} << 16 | static_cast<uint16_t>(port);
+}
+
+/// Reads the end `field` ("0100007F:46A0": the address in hexadecimal in
+/// the byte order of memory, the port in host order).
+bool ParseEnd(std::string_view field, uint64_t* end) {
+  uint32_t address;
+  uint16_t port;
+  if (field.size() != 13 || field[8] != ':' || !ParseWhole(field.substr(0, 8), 16, &address) ||
+      !ParseWhole(field.substr(9), 16, &port))
+    return false;
+  *end = uint64_t{address} << 16 | port;
+  return true;
+}
+
+/// Calls `take` with each well-formed row of `table` (/proc/net/tcp: "sl:
+/// local rem st tx:rx tr:when retrnsmt uid timeout inode ...", state 0A
+/// is LISTEN).
+template <typename Take>
+void ForEachTcpRow(std::string_view table, Take take) {
+  for (size_t at = 0; at < table.size();) {
+    const size_t end = std::min(table.find('\n', at), table.size());
+    const std::vector<std::string_view> f = Fields(table.substr(at, end - at));
+    at = end + 1;
+    TcpRow row;
+    if (f.size() < 10 || !ParseEnd(f[1], &row.local) || !ParseEnd(f[2], &row.remote) ||
+        !ParseWhole(f[7], 10, &row.uid) || !ParseWhole(f[9], 10, &row.inode))
+      continue;
+    row.listening = f[3] == "0A";
+    take(row);
+  }
+}
+
 }  // namespace
 
 std::string RelayExecutable(std::string* err) {
@@ -91,25 +136,63 @@ std::string RelayExecutable(std::string* err) {
 }
 
 std::vector<uint64_t> LoopbackListeners(std::string_view table, int port) {
-  // A line: "sl: local rem st tx:rx tr:when retrnsmt uid timeout inode ...",
-  // addresses as hexadecimal ADDRESS:PORT with the address in the byte
-  // order of memory and the port in host order; state 0A is LISTEN.
   std::vector<uint64_t> inodes;
-  for (size_t at = 0; at < table.size();) {
-    const size_t end = std::min(table.find('\n', at), table.size());
-    const std::vector<std::string_view> f = Fields(table.substr(at, end - at));
-    at = end + 1;
-    uint32_t address;
-    unsigned listen_port;
-    uint64_t inode;
-    if (f.size() < 10 || f[3] != "0A" || f[1].size() != 13 || f[1][8] != ':' ||
-        !ParseWhole(f[1].substr(0, 8), 16, &address) ||
-        !ParseWhole(f[1].substr(9), 16, &listen_port) || !ParseWhole(f[9], 10, &inode))
-      continue;
-    if (address == htonl(INADDR_LOOPBACK) && listen_port == static_cast<unsigned>(port))
-      inodes.push_back(inode);
-  }
+  ForEachTcpRow(table, [&](const TcpRow& row) {
+    if (row.listening && row.local == Loopback(port)) inodes.push_back(row.inode);
+  });
   return inodes;
+}
+
+bool LoopbackConnectionOwner(std::string_view table, int local_port, int remote_port,
+                             uid_t* uid) {
+  bool found = false;
+  ForEachTcpRow(table, [&](const TcpRow& row) {
+    if (found || row.listening || row.local != Loopback(local_port) ||
+        row.remote != Loopback(remote_port))
+      return;
+    *uid = row.uid;
+    found = true;
+  });
+  return found;
+}
+
+bool OurUserListensOn(int port) {
+  std::string table, err;
+  if (!ReadFile("/proc/net/tcp", &table, &err)) return false;
+  bool ours = false;
+  ForEachTcpRow(table, [&](const TcpRow& row) {
+    ours = ours || (row.listening && row.local == Loopback(port) && row.uid == ::geteuid());
+  });
+  return ours;
+}
+
+bool PeerIsOurUser(int sock, std::string* err) {
+  sockaddr_in own = {}, peer = {};
+  socklen_t own_len = sizeof own, peer_len = sizeof peer;
+  if (::getsockname(sock, reinterpret_cast<sockaddr*>(&own), &own_len) != 0 ||
+      ::getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) {
+    *err = SysError("the connection's ends");
+    return false;
+  }
+  if (own.sin_family != AF_INET || peer.sin_family != AF_INET ||
+      own.sin_addr.s_addr != htonl(INADDR_LOOPBACK) ||
+      peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
+    *err = "not a connection between two loopback ends";
+    return false;
+  }
+  std::string table;
+  if (!ReadFile("/proc/net/tcp", &table, err)) return false;
+  // The peer's socket: its own end is our peer's, its other end ours.
+  uid_t uid;
+  if (!LoopbackConnectionOwner(table, ntohs(peer.sin_port), ntohs(own.sin_port), &uid)) {
+    *err = "the other end is not in the socket table";
+    return false;
+  }
+  if (uid != ::geteuid()) {
+    *err = "the other end belongs to the user " + std::to_string(uid);
+    return false;
+  }
+  return true;
 }
 
 bool IsOurServer(pid_t pid, const std::string& exe, int port) {

@@ -14,7 +14,7 @@
 namespace qx {
 namespace {
 
-TEST(InstanceTest, LoopbackListenersFromTheSocketTable) {
+TEST(InstanceTest, LoopbackListenersAndConnectionOwnersFromTheSocketTable) {
   const std::string table =
       "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
       "timeout inode\n"
@@ -38,6 +38,20 @@ TEST(InstanceTest, LoopbackListenersFromTheSocketTable) {
   EXPECT_EQ(LoopbackListeners(table, 18080), (std::vector<uint64_t>{1001, 1005}));
   EXPECT_EQ(LoopbackListeners(table, 18081), std::vector<uint64_t>{1004});
   EXPECT_EQ(LoopbackListeners(table, 18082), std::vector<uint64_t>{});
+
+  // Connections: the socket on 127.0.0.1:18080 connected to
+  // 127.0.0.1:40000 (uid 0), and its peer (uid 1000).
+  const std::string peer =
+      "   6: 0100007F:9C40 0100007F:46A0 01 00000000:00000000 00:00000000 00000000  1000        "
+      "0 1006 1 0000000000000000 100 0 0 10 0\n";
+  uid_t uid = 7;
+  EXPECT_TRUE(LoopbackConnectionOwner(table + peer, 18080, 40000, &uid));
+  EXPECT_EQ(uid, 0u);
+  EXPECT_TRUE(LoopbackConnectionOwner(table + peer, 40000, 18080, &uid));
+  EXPECT_EQ(uid, 1000u);
+  // A listener is no connection; nothing connects 18081 with 40000.
+  EXPECT_FALSE(LoopbackConnectionOwner(table + peer, 18080, 0, &uid));
+  EXPECT_FALSE(LoopbackConnectionOwner(table + peer, 18081, 40000, &uid));
 }
 
 /// This test program's own path.

@@ -4,8 +4,10 @@
 // request starts: the relay lives in a sibling executable (this
 // executable's path followed by "-relay") that is started only when a
 // debug server is asked for or already runs.
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 
 #include "base/file_io.h"
 #include "base/log.h"
@@ -54,8 +56,16 @@ std::optional<std::string> processDataHTTP(const std::string& doc, const std::ve
     return "ошибка отправки данных на сервер: " + SysError("exec " + relay, e);
   // A relay that stops reading reports what it did not get.
   const bool fed = Communicate(&p, doc, nullptr, &err);
-  int status;
-  WaitProcess(p, &status);
+  int status = 0;
+  if (const int e = WaitProcess(p, &status); e != 0)
+    return "ошибка отправки данных на сервер: " + SysError("wait " + relay, e);
+  // The relay prints the answer, or its own message, and exits 0; anything
+  // else ended it before it could.
+  if (WIFSIGNALED(status))
+    return "ошибка отправки данных на сервер: " + relay + ": " + strsignal(WTERMSIG(status));
+  if (WEXITSTATUS(status) != 0)
+    return "ошибка отправки данных на сервер: " + relay + ": exit status " +
+           std::to_string(WEXITSTATUS(status));
   if (!fed) return "ошибка отправки данных на сервер: " + err;
   return std::nullopt;
 }

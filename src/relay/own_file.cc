@@ -84,11 +84,24 @@ bool ReplaceOwnFile(const std::string& path, std::string_view content, std::stri
   // refusals; the rename then replaces only a file of ours.
   const int old = OpenOwn(path, O_WRONLY | O_CREAT, err);
   if (old < 0) return false;
+  struct stat st;
+  const bool stated = ::fstat(old, &st) == 0;
   ::close(old);
+  if (!stated) {
+    *err = SysError("stat " + path);
+    return false;
+  }
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     *err = SysError("create " + temp);
+    return false;
+  }
+  // The new file takes the mode of the one it replaces.
+  if (::fchmod(fd, st.st_mode & 07777) != 0) {
+    *err = SysError("chmod " + temp);
+    ::close(fd);
+    ::unlink(temp.c_str());
     return false;
   }
   if (!WriteAndClose(fd, temp, content, err)) {

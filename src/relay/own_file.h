@@ -33,9 +33,10 @@ bool ReadOwnFile(const std::string& path, std::string* content, std::string* err
 /// with more than one hard link.
 bool WriteOwnFile(const std::string& path, std::string_view content, std::string* err);
 
-/// Puts a new file of mode 0600 holding `content` in the place of the file
-/// at `path`, by renaming, so that a reader of the old file can tell that
-/// it was replaced. Fails as WriteOwnFile does, with the file untouched.
+/// Puts a new file holding `content` in the place of the file at `path`,
+/// by renaming, so that a reader of the old file can tell that it was
+/// replaced; the new file has the old one's mode (0600 when there was
+/// none). Fails as WriteOwnFile does, with the file untouched.
 bool ReplaceOwnFile(const std::string& path, std::string_view content, std::string* err);
 
 /// Removes the file at `path` if it still is the file `id` holding

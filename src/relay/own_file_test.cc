@@ -132,6 +132,11 @@ TEST_F(OwnFileTest, ReplacingPutsANewFileInPlace) {
   EXPECT_NE(first.ino, second.ino);
   // Nothing is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  // The new file keeps the mode the administrator gave the old one.
+  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+  ASSERT_TRUE(ReplaceOwnFile(path_, "3", &err)) << err;
+  EXPECT_EQ(Get(path_), "3");
+  EXPECT_EQ(Mode(path_), 0640u);
 }
 
 TEST_F(OwnFileTest, RemovesOnlyTheFileAsItWasRead) {

@@ -12,9 +12,9 @@ namespace qx {
 
 namespace {
 
-/// Fills `buf` from /dev/urandom: the source on kernels that predate
-/// getrandom(2), which came with Linux 3.17 (CentOS 7 runs 3.10). Returns
-/// 0, or the errno of the failure.
+/// Fills `buf` from /dev/urandom: the source where getrandom(2) fails, as
+/// on kernels that predate it (it came with Linux 3.17; CentOS 7 runs
+/// 3.10). Returns 0, or the errno of the failure.
 int ReadUrandom(char* buf, size_t n) {
   const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
@@ -37,8 +37,9 @@ int RandomBytes(char* buf, size_t n) {
   while (got < n) {
     const ssize_t r = ::getrandom(buf + got, n - got, 0);
     if (r >= 0) got += static_cast<size_t>(r);
-    else if (errno == ENOSYS) return ReadUrandom(buf + got, n - got);
-    else if (errno != EINTR) return errno;
+    // ENOSYS on kernels before 3.17, EPERM (or another error) under a
+    // system call policy that forbids it: the device serves then.
+    else if (errno != EINTR) return ReadUrandom(buf + got, n - got);
   }
   return 0;
 }

@@ -39,47 +39,51 @@ TEST(Password, SixteenUrlSafeCharactersFreshEachTime) {
   EXPECT_EQ(a.size(), 1u);
 }
 
-/// Makes getrandom(2) fail with ENOSYS in this process from now on, as on
-/// a kernel older than 3.17.
-bool WithoutGetrandom() {
+/// Makes getrandom(2) fail with `error` in this process from now on, as
+/// on a kernel older than 3.17 (ENOSYS) or under a policy that forbids it
+/// (EPERM).
+bool WithoutGetrandom(int error) {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   return InstallSyscallFilter(filter);
 }
 
-TEST(Password, MadeFromUrandomWhereTheKernelLacksGetrandom) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // The child reports two passwords, or exits with what went wrong.
+TEST(Password, MadeFromUrandomWhereGetrandomFails) {
+  for (const int error : {ENOSYS, EPERM}) {
+    SCOPED_TRACE(error);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // The child reports two passwords, or exits with what went wrong.
+      ::close(fds[0]);
+      char byte;
+      if (!WithoutGetrandom(error) || ::getrandom(&byte, 1, 0) != -1 || errno != error) ::_exit(2);
+      std::string a, b, err;
+      if (!generatePassword(16, &a, &err) || !generatePassword(16, &b, &err)) ::_exit(3);
+      const std::string both = a + b;
+      ::_exit(::write(fds[1], both.data(), both.size()) == ssize_t(both.size()) ? 0 : 4);
+    }
+    ::close(fds[1]);
+    std::string both;
+    char buf[64];
+    for (ssize_t r; (r = ::read(fds[0], buf, sizeof buf)) > 0;) both.append(buf, size_t(r));
     ::close(fds[0]);
-    char byte;
-    if (!WithoutGetrandom() || ::getrandom(&byte, 1, 0) != -1 || errno != ENOSYS) ::_exit(2);
-    std::string a, b, err;
-    if (!generatePassword(16, &a, &err) || !generatePassword(16, &b, &err)) ::_exit(3);
-    const std::string both = a + b;
-    ::_exit(::write(fds[1], both.data(), both.size()) == ssize_t(both.size()) ? 0 : 4);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    ASSERT_EQ(both.size(), 32u);
+    EXPECT_EQ(both.find_first_not_of(
+                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos)
+        << both;
+    EXPECT_NE(both.substr(0, 16), both.substr(16));
   }
-  ::close(fds[1]);
-  std::string both;
-  char buf[64];
-  for (ssize_t r; (r = ::read(fds[0], buf, sizeof buf)) > 0;) both.append(buf, size_t(r));
-  ::close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-  ASSERT_EQ(both.size(), 32u);
-  EXPECT_EQ(both.find_first_not_of(
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-            std::string::npos)
-      << both;
-  EXPECT_NE(both.substr(0, 16), both.substr(16));
 }
 
 TEST(Password, MatchesOnlyTheSameBytes) {

@@ -29,13 +29,12 @@ void writePID();
 /// request; when the file cannot be written the process ends with status 1.
 void writePWD();
 
-/// Starts the debug server: PID file, password file, then serving each
-/// forwarded request with `process`; does not come back.
+/// Starts the debug server: listens on the loopback address at the host's
+/// debug port, then writes the PID file and the password file, then serves
+/// each forwarded request in a task of its own with `process`; does not
+/// come back. While another server of our user listens there (running or
+/// starting), says so and ends with status 1.
 [[noreturn]] void StartDebugServer(DocumentProcessor process);
-
-/// Serves forwarded requests on the loopback address at the host's debug
-/// port, each in a task of its own, with `process`; does not come back.
-[[noreturn]] void mainHTTP(DocumentProcessor process);
 
 /// Forwards `doc` and `env` to the debug server and prints its answer and
 /// a newline; returns the error, if any, with nothing printed.
