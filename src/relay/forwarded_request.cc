@@ -35,11 +35,14 @@ std::string EncodeForwardedRequest(const std::vector<std::string>& env, std::str
   return out;
 }
 
-DecodeStatus DecodeForwardedRequest(std::string_view body, ForwardedRequest* req) {
+static_assert(kJsonPadding == simdjson::SIMDJSON_PADDING);
+
+DecodeStatus DecodeForwardedRequest(const std::string& body, ForwardedRequest* req) {
   *req = ForwardedRequest();
   simdjson::dom::parser parser;
   simdjson::dom::element root;
-  if (parser.parse(body.data(), body.size()).get(root) != simdjson::SUCCESS)
+  const bool padded = body.capacity() - body.size() >= kJsonPadding;
+  if (parser.parse(body.data(), body.size(), !padded).get(root) != simdjson::SUCCESS)
     return DecodeStatus::kNotAnObject;
   if (root.is_null()) return DecodeStatus::kOk;
   simdjson::dom::object obj;

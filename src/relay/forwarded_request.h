@@ -30,10 +30,15 @@ enum class DecodeStatus {
   kEnvNotStrings,  ///< "env" is an array with an element that is not a string
 };
 
+/// Bytes past a body's end that DecodeForwardedRequest reads in place
+/// rather than from a copy of the body.
+constexpr size_t kJsonPadding = 64;
+
 /// Reads `body` into `*req`. Members may come in any order and with any
 /// valid escaping; of a repeated member the last one counts. A member that
 /// is missing or of the wrong type stays empty with its has_ flag false;
-/// null counts as an object without members.
-DecodeStatus DecodeForwardedRequest(std::string_view body, ForwardedRequest* req);
+/// null counts as an object without members. A body with kJsonPadding
+/// bytes of room past its end (its capacity) is read where it lies.
+DecodeStatus DecodeForwardedRequest(const std::string& body, ForwardedRequest* req);
 
 }  // namespace qx

@@ -303,11 +303,14 @@ void Refuse(httplib::Response& res, int status, std::string_view message) {
 }
 
 /// Serves one forwarded request whose body is `body`, or null when the
-/// body could not be read.
-void catHandler(const std::string* body, httplib::Response& res) {
+/// body could not be read. Each copy of the document is let go as soon as
+/// the next one is made: the body once it is read, the message once it is
+/// processed.
+void catHandler(std::string* body, httplib::Response& res) {
   if (body == nullptr) return Refuse(res, 400, "Unable to read input");
   ForwardedRequest req;
   const DecodeStatus decoded = DecodeForwardedRequest(*body, &req);
+  std::string().swap(*body);
   if (decoded == DecodeStatus::kNotAnObject) return Refuse(res, 400, "Invalid JSON format");
   if (!req.has_password) PlainLog("Пароль не найден или имеет неверный тип");
   if (!req.has_message) PlainLog("Сообщение не найдено или имеет неверный тип");
@@ -317,10 +320,12 @@ void catHandler(const std::string* body, httplib::Response& res) {
 
   if (options().printVar) PrintOut(VarPrintout(req.env));
   EnvMap env = EnvMap::FromList(req.env);
-  const std::string doc = Process(req.message, env);
+  std::string doc = Process(req.message, env);
+  std::string().swap(req.message);
   if (options().printXml) PrintOut("Processed data: " + doc + "\n");
   if (options().printReq) PrintOut(ReqPrintout(env));
-  res.set_content(RemoveSpaceBetweenTags(doc), "text/plain");
+  res.body = RemoveSpaceBetweenTags(std::move(doc));
+  res.set_header("Content-Type", "text/plain");
 }
 
 }  // namespace
@@ -365,11 +370,16 @@ void StartDebugServer(DocumentProcessor process) {
   // cannot be read gets its own answer.
   const auto without_body = [](const httplib::Request& req, httplib::Response& res) {
     ConnectionTasks::RequestRead();
-    catHandler(&req.body, res);
+    std::string body = req.body;
+    catHandler(&body, res);
   };
   const auto with_body = [](const httplib::Request& req, httplib::Response& res,
                             const httplib::ContentReader& read) {
+    // Room for the whole body and the reader's padding at once: no copy on
+    // the way (the length is our own user's, and capped).
     std::string body;
+    body.reserve(std::min<uint64_t>(req.get_header_value<uint64_t>("Content-Length"), kMaxBody) +
+                 kJsonPadding);
     // A multipart body is only ever handed out in parts.
     const bool ok = !req.is_multipart_form_data() && read([&body](const char* data, size_t n) {
       if (n > kMaxBody - body.size()) return false;
