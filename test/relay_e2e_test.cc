@@ -756,6 +756,34 @@ TEST_F(RelayTest, AnotherUsersConnectionsAreClosedUnreadAndHoldNothingUp) {
   }
 }
 
+TEST_F(RelayTest, SlowConnectionsOfOurOwnHoldUpNoOtherRequest) {
+  StartServer();
+  // 32 connections that keep sending a byte now and then and never finish
+  // their requests: each has a task of its own, and the panel's requests
+  // are served meanwhile.
+  std::vector<int> slow;
+  for (int i = 0; i < 32; ++i) {
+    const int fd = RawConnect(port_);
+    ASSERT_GE(fd, 0);
+    slow.push_back(fd);
+  }
+  std::atomic<bool> done = false;
+  std::thread trickle([&] {
+    while (!done) {
+      for (const int fd : slow) SendAll(fd, "P");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  const Request req = WithPort({.env = {{"ACTION_NAME", "webdomain"}, {"AUTH_LEVEL", "30"}},
+                                .stdin_doc = "<doc><a>1</a></doc>"});
+  const Outcome o = host_.Run(req);
+  done = true;
+  trickle.join();
+  for (const int fd : slow) close(fd);
+  EXPECT_EQ(o.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc><a>1</a></doc>\n");
+  EXPECT_EQ(o.err, "");
+}
+
 TEST_F(RelayTest, AStartingServerKeepsItsPidFileWhileRequestsArrive) {
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
