@@ -50,26 +50,10 @@ int FreePort() {
   return ntohs(addr.sin_port);
 }
 
-/// A connection to 127.0.0.1:`port`, or -1.
+/// A connection to 127.0.0.1:`port`, or -1. Made by the system call
+/// itself, as a program of any user would make it: the relay's own
+/// connect, which this test program links, checks whom it reaches.
 int Connect(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  const timeval limit = {30, 0};  // a hung server fails the test
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  return fd;
-}
-
-/// A connection to 127.0.0.1:`port` made by the system call itself, as a
-/// program of another user would make it (the relay's own connect, which
-/// this test program links, checks whom it reaches), or -1.
-int RawConnect(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr = {};
   addr.sin_family = AF_INET;
@@ -79,7 +63,7 @@ int RawConnect(int port) {
     close(fd);
     return -1;
   }
-  const timeval limit = {30, 0};
+  const timeval limit = {30, 0};  // a hung server fails the test
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   return fd;
 }
@@ -732,9 +716,9 @@ TEST_F(RelayTest, AnotherUsersConnectionsAreClosedUnreadAndHoldNothingUp) {
   const std::string raw = HttpRequest("POST", Body({"ACTION_NAME=x"}, "<doc/>"));
   const OtherUser other([port, raw] {
     for (int i = 0; i < 64; ++i) {
-      if (RawConnect(port) < 0) return false;
+      if (Connect(port) < 0) return false;
     }
-    const int fd = RawConnect(port);
+    const int fd = Connect(port);
     if (fd < 0) return false;
     SendAll(fd, raw);
     char byte;
@@ -763,7 +747,7 @@ TEST_F(RelayTest, SlowConnectionsOfOurOwnHoldUpNoOtherRequest) {
   // are served meanwhile.
   std::vector<int> slow;
   for (int i = 0; i < 32; ++i) {
-    const int fd = RawConnect(port_);
+    const int fd = Connect(port_);
     ASSERT_GE(fd, 0);
     slow.push_back(fd);
   }
