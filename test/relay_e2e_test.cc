@@ -768,6 +768,53 @@ TEST_F(RelayTest, SlowConnectionsOfOurOwnHoldUpNoOtherRequest) {
   EXPECT_EQ(o.err, "");
 }
 
+TEST_F(RelayTest, AConnectionThatNeverFinishesItsRequestIsCut) {
+  StartServer();
+  // A byte every half second keeps every single read within its time
+  // limit; the whole request has a deadline (30 s) all the same.
+  const int fd = Connect(port_);
+  ASSERT_GE(fd, 0);
+  const timeval wait = {0, 500000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool cut = false;
+  while (!cut && std::chrono::steady_clock::now() < give_up) {
+    char byte;
+    const ssize_t n = send(fd, "P", 1, MSG_NOSIGNAL) == 1 ? recv(fd, &byte, 1, 0) : 0;
+    cut = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+  close(fd);
+  EXPECT_TRUE(cut);
+}
+
+TEST_F(RelayTest, ARelayThatEndsWithoutAnAnswerIsReported) {
+  StartServer();
+  // The server takes the request and never answers (stopped); the relay
+  // that the panel's instance started to forward it is then killed.
+  ASSERT_EQ(kill(server_.pid, SIGSTOP), 0);
+  const Spawned forwarding = host_.Spawn(WithPort({.stdin_doc = "<doc/>"}));
+  const std::string children =
+      "/proc/" + std::to_string(forwarding.pid) + "/task/" + std::to_string(forwarding.pid) +
+      "/children";
+  pid_t relay = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (relay == 0 && std::chrono::steady_clock::now() < give_up) {
+    std::ifstream(children) >> relay;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_GT(relay, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it waits for the answer
+  kill(relay, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(forwarding.pid, &status, 0), forwarding.pid);
+  kill(server_.pid, SIGCONT);
+  const Outcome o = TestHost::Output(forwarding);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "Ошибка при отправке данных на сервер: ошибка отправки данных на сервер: " +
+                       std::string(QX_SANDBOX_BIN) + "-relay: Killed\n");
+}
+
 TEST_F(RelayTest, AStartingServerKeepsItsPidFileWhileRequestsArrive) {
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
