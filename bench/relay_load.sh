@@ -67,8 +67,9 @@ normal_secs=$secs normal_wrong=$wrong
 
 "${base[@]}" "$bin" -debug >"$root/server.out" 2>"$root/server.err" &
 server=$!
+# Listening first, then the files: forwarding starts once it has said so.
 for _ in $(seq 200); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  grep -q "Server starting" "$root/server.out" 2>/dev/null && break
   sleep 0.05
 done
 serve_all "$root/forwarded"
