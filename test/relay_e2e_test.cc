@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -841,41 +842,40 @@ TEST_F(ForwarderTest, NothingIsSentToAListenerOfAnotherUser) {
   const int port = FreePort();
   SetHost(Host{.root = host_.root(), .debug_port = port});
   host_.WriteFile("/tmp/myprogram.Pwd", "AAAAAAAAAAAAAAAA");
-  // The other user's program counts what it receives, into a file it can
-  // write (the test host's root is closed to it).
-  std::string count = "/tmp/qx-received.XXXXXX";
-  const int made = mkstemp(count.data());
-  ASSERT_GE(made, 0);
-  close(made);
-  ASSERT_EQ(chmod(count.c_str(), 0666), 0);
-  const OtherUser other([port, count] {
+  // The other user's program tells how many bytes it received through a
+  // pipe.
+  int counted[2];
+  ASSERT_EQ(pipe2(counted, O_CLOEXEC), 0);
+  const int tell = counted[1];
+  const OtherUser other([port, tell] {
     const int fd = Listen(port);
     if (fd < 0) return false;
-    std::thread([fd, count] {
+    std::thread([fd, tell] {
       const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
       std::string got;
       char buf[4096];
       const timeval limit = {2, 0};
       setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
       for (ssize_t n; (n = recv(conn, buf, sizeof buf, 0)) > 0;) got.append(buf, size_t(n));
-      std::ofstream(count) << got.size();
+      const std::string count = std::to_string(got.size());
+      (void)!write(tell, count.data(), count.size());
+      close(tell);
       close(conn);
     }).detach();
     return true;
   });
+  close(counted[1]);
   const std::optional<std::string> failure = processDataHTTP("<doc/>", {"PARAM_passwd=secret"});
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->rfind("ошибка отправки данных на сервер: ", 0), 0u) << *failure;
   // The listener took the connection and got nothing before it was closed.
-  const auto received = [&count] {
-    std::ifstream in(count);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (received().empty() && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(received(), "0");
-  unlink(count.c_str());
+  std::string received;
+  pollfd in = {counted[0], POLLIN, 0};
+  char buf[32];
+  for (ssize_t n; poll(&in, 1, 10000) > 0 && (n = read(counted[0], buf, sizeof buf)) > 0;)
+    received.append(buf, size_t(n));
+  close(counted[0]);
+  EXPECT_EQ(received, "0");
 }
 
 TEST_F(RelayTest, SocketsAreCloseOnExec) {
