@@ -83,6 +83,10 @@ bool IsolationSwitched(const EnvMap& env, bool on) {
   return env.Is("PARAM_qxfs", on ? "off" : "on");
 }
 
+bool IsolationSubmitted(const EnvMap& env) {
+  return env.Is("PARAM_qxfs", "on") || env.Is("PARAM_qxfs", "off");
+}
+
 std::string IsolationUnknownSentence(const std::string& user, const std::string& why) {
   return "Переключатель изоляции Zembra для " + user +
          " не применён: не удалось узнать, включена ли изоляция сейчас (" + why + ")";

@@ -62,6 +62,10 @@ void TakeSubmittedValues(const EnvMap& env, std::span<QxBlockSliderElement> slid
 /// now `on` or not, the other way: "off" while on, "on" while off.
 bool IsolationSwitched(const EnvMap& env, bool on);
 
+/// True when the form submitted the isolation switch: PARAM_qxfs is "on"
+/// or "off".
+bool IsolationSubmitted(const EnvMap& env);
+
 /// The notice that the isolation switch of `user` was left alone because
 /// its state could not be read (`why`: the failed query).
 std::string IsolationUnknownSentence(const std::string& user, const std::string& why);

@@ -43,7 +43,7 @@ void WriteValues(MyEncoder& enc, const EnvMap& env, bool get, const UserQXInfo& 
 void SaveDefaults(EnvMap& env, const UserQXInfo& info) {
   FailureNotice notice;
   if (!info.zbrStatusError.empty()) {
-    if (env.Is("PARAM_qxfs", "on") || env.Is("PARAM_qxfs", "off")) {
+    if (IsolationSubmitted(env)) {
       notice.Add("Режим изоляции Zembra по умолчанию не изменён: не удалось узнать текущий режим (" +
                  info.zbrStatusError + ")");
     }

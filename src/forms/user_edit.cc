@@ -74,7 +74,7 @@ void ApplySaved(EnvMap& env, const FormRequest& req, const UserQXInfo& info) {
   if (req.created) {
     ChangeZembra(env, &notice);
   } else if (!info.zbrStatusError.empty()) {
-    if (env.Is("PARAM_qxfs", "on") || env.Is("PARAM_qxfs", "off")) {
+    if (IsolationSubmitted(env)) {
       notice.Add(IsolationUnknownSentence(env.Val("PARAM_elid"), info.zbrStatusError));
     }
   } else if (IsolationSwitched(env, info.zbrStatusUser)) {
