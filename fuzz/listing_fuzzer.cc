@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "limits/listing.h"
-#include "limits/qx_info.h"
+#include "limits/user_limits.h"
 
 namespace {
 
 /// Keeps the rows that count, as the walk sees them.
-class Collect final : public qx::QXRowReader {
+class Collect final : public qx::ListingSink {
  public:
   void Restart() override { rows.clear(); }
-  void Row(const qx::QXUserData& r) override {
+  void Row(const qx::ListingRow& r) override {
     rows.emplace_back(r.Id, r.Cpu, r.Pmem, r.Smem, r.Nproc, r.Uname);
   }
   std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, std::string>> rows;
@@ -31,14 +31,14 @@ class Collect final : public qx::QXRowReader {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view json(reinterpret_cast<const char*>(data), size);
   Collect copied, in_place;
-  const bool from_copy = qx::DecodeQXResponse(json, json.size(), &copied);
+  const bool from_copy = qx::DecodeListing(json, json.size(), &copied);
   const std::string padded = std::string(json) + std::string(qx::kListingPadding, '7');
-  const bool where_it_lies = qx::DecodeQXResponse(std::string_view(padded).substr(0, size),
+  const bool where_it_lies = qx::DecodeListing(std::string_view(padded).substr(0, size),
                                                   padded.size(), &in_place);
   if (from_copy != where_it_lies) std::abort();
   if (!from_copy) return 0;
   if (copied.rows != in_place.rows) std::abort();
-  qx::UserQXInfo info;
+  qx::UserLimits info;
   info.userName = copied.rows.empty() ? "" : std::get<5>(copied.rows.back());
   if (!qx::ReadListing(json, json.size(), &info)) std::abort();
   if (!info.userFound && (info.qxCpu != 0 || info.qxMem != 0)) std::abort();

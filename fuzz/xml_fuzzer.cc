@@ -1,4 +1,4 @@
-// Fuzzes the reader and the re-encoder through makepretty. Besides finding
+// Fuzzes the reader and the re-encoder through Reencode. Besides finding
 // crashes it checks that a document the reader accepts comes out as one the
 // reader accepts again, with the same elements, attributes, comments,
 // directives and (white space aside) text, and that a document the reader
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/env_map.h"
-#include "xmlpipe/decoder.h"
+#include "xmlpipe/xml_reader.h"
 #include "xmlpipe/pretty.h"
 #include "base/text.h"
 
@@ -44,7 +44,7 @@ std::string WithoutSpace(std::string_view s) {
 /// re-encoder's rules for processing instructions and the declaration are
 /// applied. False when the reader refuses `doc`.
 bool Describe(std::string_view doc, bool as_input, std::string* out) {
-  qx::MyDecoder dec(doc);
+  qx::XmlReader dec(doc);
   std::string text;
   bool any = false;  // a token has been kept
   while (dec.Next()) {
@@ -91,7 +91,7 @@ bool Describe(std::string_view doc, bool as_input, std::string* out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string doc(reinterpret_cast<const char*>(data), size);
-  const std::string out = qx::makepretty(doc, qx::EnvMap{});
+  const std::string out = qx::Reencode(doc, qx::EnvMap{});
   std::string want, got;
   if (!Describe(doc, true, &want)) {
     if (out != doc) abort();  // a refused document comes back as it was

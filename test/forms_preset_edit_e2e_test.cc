@@ -104,7 +104,7 @@ struct Tools {
 /// files. The panel has five users: web1 and web3 of the preset basic
 /// (with home folders), web2 of pro, web4 without a preset, web5 whose
 /// form cannot be read.
-class PresetEditTest : public ::testing::Test {
+class PresetFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Prepare({});
@@ -177,7 +177,7 @@ class PresetEditTest : public ::testing::Test {
   TestHost host_;
 };
 
-TEST_F(PresetEditTest, GetOfThePanelFormMatchesTheGolden) {
+TEST_F(PresetFormTest, GetOfThePanelFormMatchesTheGolden) {
   // The stored qxcpu 150 and qxmem 512 are taken; the empty qxswap and the
   // blank-padded qxproc leave their sliders where they start.
   const Outcome o = Run({{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "basic"}},
@@ -189,7 +189,7 @@ TEST_F(PresetEditTest, GetOfThePanelFormMatchesTheGolden) {
   EXPECT_EQ(host_.LogLines().size(), 1u);  // the ACTION entry alone
 }
 
-TEST_F(PresetEditTest, ValuesBlock) {
+TEST_F(PresetFormTest, ValuesBlock) {
   struct Case {
     const char* what;
     Params params;
@@ -225,7 +225,7 @@ TEST_F(PresetEditTest, ValuesBlock) {
   }
 }
 
-TEST_F(PresetEditTest, StoredSliderValues) {
+TEST_F(PresetFormTest, StoredSliderValues) {
   // The panel's own element of a slider is taken out of the document
   // whatever its attributes; its number, when it is one, is the slider's
   // value, and a submitted value wins over it. The types pass through.
@@ -262,7 +262,7 @@ TEST_F(PresetEditTest, StoredSliderValues) {
   }
 }
 
-TEST_F(PresetEditTest, PlacesOfTheInserts) {
+TEST_F(PresetFormTest, PlacesOfTheInserts) {
   const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   // The limits page as the golden form shows it.
   const std::string golden = Golden("preset_edit_get.golden.xml");
@@ -296,7 +296,7 @@ TEST_F(PresetEditTest, PlacesOfTheInserts) {
   }
 }
 
-TEST_F(PresetEditTest, GetNeedsTheAddonFiles) {
+TEST_F(PresetFormTest, GetNeedsTheAddonFiles) {
   struct Case {
     const char* what;
     std::vector<std::string> missing;  // empty: the whole folder
@@ -361,7 +361,7 @@ Calls AppliedTo(const std::string& user) {
            "", ""}};
 }
 
-TEST_F(PresetEditTest, SaveWithApplyRunsTheLimitsForEveryUserOfThePreset) {
+TEST_F(PresetFormTest, SaveWithApplyRunsTheLimitsForEveryUserOfThePreset) {
   const Outcome o = Run(kSaveAndApply, Fixture("preset_edit_form.xml"));
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.out.find(Sliders(120, 768, 512, 40)), std::string::npos);
@@ -382,7 +382,7 @@ TEST_F(PresetEditTest, SaveWithApplyRunsTheLimitsForEveryUserOfThePreset) {
                                      R"("status":"exit status 1"})");
 }
 
-TEST_F(PresetEditTest, ManyUsersAreAppliedToInTheOrderOfTheUserList) {
+TEST_F(PresetFormTest, ManyUsersAreAppliedToInTheOrderOfTheUserList) {
   // Users of five kinds, mixed: of the preset, of another preset, whose
   // form query fails or is killed (no preset then), whose form has none.
   const char* const kinds[] = {"basic", "pro", "fail", "kill", "none"};
@@ -437,7 +437,7 @@ TEST_F(PresetEditTest, ManyUsersAreAppliedToInTheOrderOfTheUserList) {
   }
 }
 
-TEST_F(PresetEditTest, OneNoticeNamesEveryUserWhoseRunsFailed) {
+TEST_F(PresetFormTest, OneNoticeNamesEveryUserWhoseRunsFailed) {
   host_.Answer("qxctl", {"delete-user"}, "", 1);
   host_.Answer("qxctl", {"set-user"}, "", 1);
   const Outcome o = Run({{"REQUEST_METHOD", "POST"},
@@ -461,7 +461,7 @@ TEST_F(PresetEditTest, OneNoticeNamesEveryUserWhoseRunsFailed) {
   EXPECT_EQ(GatheredCalls(), want);
 }
 
-TEST_F(PresetEditTest, NothingIsAppliedWithoutSaveAndApply) {
+TEST_F(PresetFormTest, NothingIsAppliedWithoutSaveAndApply) {
   struct Case {
     const char* what;
     Params params;
@@ -482,7 +482,7 @@ TEST_F(PresetEditTest, NothingIsAppliedWithoutSaveAndApply) {
   }
 }
 
-TEST_F(PresetEditTest, ANewPresetGoesByTheNameItIsSavedUnder) {
+TEST_F(PresetFormTest, ANewPresetGoesByTheNameItIsSavedUnder) {
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_apply", "on"},
                        {"PARAM_qxcputype", "Unlimited"}, {"PARAM_qxmemtype", "Unlimited"},
                        {"PARAM_qxswaptype", "Unlimited"}, {"PARAM_qxproctype", "Unlimited"}};
@@ -516,7 +516,7 @@ TEST_F(PresetEditTest, ANewPresetGoesByTheNameItIsSavedUnder) {
   }
 }
 
-TEST_F(PresetEditTest, AFailingOrMissingMgrctlAppliesToNobody) {
+TEST_F(PresetFormTest, AFailingOrMissingMgrctlAppliesToNobody) {
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "basic"}, {"PARAM_sok", "ok"},
                        {"PARAM_apply", "on"}, {"PARAM_qxcputype", "Unlimited"}};
   // The user list fails: no user forms are read, and the operator is told.
@@ -548,7 +548,7 @@ TEST_F(PresetEditTest, AFailingOrMissingMgrctlAppliesToNobody) {
             std::string::npos);
 }
 
-TEST_F(PresetEditTest, ErrorDocumentsApplyNothing) {
+TEST_F(PresetFormTest, ErrorDocumentsApplyNothing) {
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "basic"}, {"PARAM_sok", "ok"},
                        {"PARAM_apply", "on"}, {"PARAM_qxcputype", "Unlimited"}};
   struct Case {
@@ -577,13 +577,13 @@ TEST_F(PresetEditTest, ErrorDocumentsApplyNothing) {
   }
 }
 
-/// Runs showpresetedit in this process, in debug mode, against a test host.
-class PresetEditDebugTest : public InProcessTest {
+/// Runs PresetForm in this process, in debug mode, against a test host.
+class PresetFormDebugTest : public InProcessTest {
  protected:
-  PresetEditDebugTest() : InProcessTest(/*debug=*/true) {}
+  PresetFormDebugTest() : InProcessTest(/*debug=*/true) {}
 };
 
-TEST_F(PresetEditDebugTest, PrintsTheNameOfEveryUserAppliedTo) {
+TEST_F(PresetFormDebugTest, PrintsTheNameOfEveryUserAppliedTo) {
   host_.Answer("zbrctl", {"--show-mode"}, "disabled by default\n");
   host_.Answer("zbrctl", {"--enable"}, "isolation on\n");
   host_.Answer("qxctl", {"list-user"}, kListing);
@@ -601,7 +601,7 @@ TEST_F(PresetEditDebugTest, PrintsTheNameOfEveryUserAppliedTo) {
   env.Set("PARAM_sok", "ok");
   env.Set("PARAM_apply", "on");
   ::testing::internal::CaptureStdout();
-  showpresetedit("<doc></doc>", env);
+  PresetForm("<doc></doc>", env);
   // ChangeZembra prints what zbrctl --enable says; the name follows.
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[isolation on]\nweb1\n[isolation on]\nweb3\n");
   EXPECT_EQ(env.Val("PARAM_elid"), "web3");

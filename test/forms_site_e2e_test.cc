@@ -35,7 +35,7 @@ std::string Unchanged() { return RemoveSpaceBetweenTags(Fixture("site_edit_form.
 
 /// A host with isolation on by default, on for web1 and off for web2; a
 /// web-domain list of three sites.
-class SiteEditTest : public ::testing::Test {
+class SiteFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host_.Answer("zbrctl", {"--show-mode"}, "Enabled by default\n");
@@ -66,7 +66,7 @@ class SiteEditTest : public ::testing::Test {
   TestHost host_;
 };
 
-TEST_F(SiteEditTest, OpeningOrRefreshingRunsNothing) {
+TEST_F(SiteFormTest, OpeningOrRefreshingRunsNothing) {
   // The document comes back as it came, not re-encoded: its declaration,
   // document type, comment, CDATA section, quotes and empty-element tags
   // stay.
@@ -85,7 +85,7 @@ TEST_F(SiteEditTest, OpeningOrRefreshingRunsNothing) {
   }
 }
 
-TEST_F(SiteEditTest, SaveRemountsTheOwnerWhenIsolated) {
+TEST_F(SiteFormTest, SaveRemountsTheOwnerWhenIsolated) {
   struct Case {
     const char* what;
     std::string user, level;
@@ -121,7 +121,7 @@ TEST_F(SiteEditTest, SaveRemountsTheOwnerWhenIsolated) {
   }
 }
 
-TEST_F(SiteEditTest, OnlyAnIsolatedOwnerIsRemountedAndNeverOnAGuess) {
+TEST_F(SiteFormTest, OnlyAnIsolatedOwnerIsRemountedAndNeverOnAGuess) {
   std::filesystem::remove_all(host_.root() + "/fake/zbrctl");
   host_.Answer("zbrctl", {"--show-mode"}, "Enabled by default\n");
   host_.Answer("zbrctl", {"--show-user-status", "web1"}, "enabled\n");
@@ -157,7 +157,7 @@ TEST_F(SiteEditTest, OnlyAnIsolatedOwnerIsRemountedAndNeverOnAGuess) {
   }
 }
 
-TEST_F(SiteEditTest, ErrorDocumentsRemountNobody) {
+TEST_F(SiteFormTest, ErrorDocumentsRemountNobody) {
   struct Case {
     const char* what;
     std::string user, level;
@@ -191,7 +191,7 @@ TEST_F(SiteEditTest, ErrorDocumentsRemountNobody) {
   }
 }
 
-TEST_F(SiteEditTest, AFailingOrMissingMgrctlFindsNoOwner) {
+TEST_F(SiteFormTest, AFailingOrMissingMgrctlFindsNoOwner) {
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"},
                        {"PARAM_site_name", "example.com"}};
   std::filesystem::remove_all(host_.root() + "/fake/mgrctl");
@@ -206,7 +206,7 @@ TEST_F(SiteEditTest, AFailingOrMissingMgrctlFindsNoOwner) {
   EXPECT_EQ(host_.Calls(), Calls{});
 }
 
-TEST_F(SiteEditTest, TheDocumentIsNotReadEvenWhenBroken) {
+TEST_F(SiteFormTest, TheDocumentIsNotReadEvenWhenBroken) {
   // The site was saved by the panel whatever its answer looks like: the
   // owner is remounted and the answer handed back as it came.
   const std::string broken = "<doc><metadata name=\"site.edit\"><form>";
@@ -220,7 +220,7 @@ TEST_F(SiteEditTest, TheDocumentIsNotReadEvenWhenBroken) {
   EXPECT_EQ(host_.Calls(), want);
 }
 
-TEST_F(SiteEditTest, AnOwnerThatLooksLikeAnOptionIsNeverPassedToZbrctl) {
+TEST_F(SiteFormTest, AnOwnerThatLooksLikeAnOptionIsNeverPassedToZbrctl) {
   const Outcome o = Run("root", "30",
                         {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"},
                          {"PARAM_site_owner", "--toggle-mode"}},
@@ -235,7 +235,7 @@ TEST_F(SiteEditTest, AnOwnerThatLooksLikeAnOptionIsNeverPassedToZbrctl) {
                                   "--toggle-mode: not started: refused argument --toggle-mode)")}));
 }
 
-TEST_F(SiteEditTest, AccessLevel9IsNotAdmitted) {
+TEST_F(SiteFormTest, AccessLevel9IsNotAdmitted) {
   const Outcome o = Run("web1", "9", {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}},
                         "<doc><ok/></doc>");
   EXPECT_EQ(o.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc><ok></ok></doc>");
@@ -252,7 +252,7 @@ Outcome DeleteEvent(const TestHost& host, const std::string& level, const Params
   return host.Run(req);
 }
 
-TEST(DeleteUser, RemovesTheRecordAndReturnsTheDocumentReEncoded) {
+TEST(UserRemovalTest, RemovesTheRecordAndReturnsTheDocumentReEncoded) {
   struct Case {
     const char* what;
     Params params;
@@ -291,7 +291,7 @@ TEST(DeleteUser, RemovesTheRecordAndReturnsTheDocumentReEncoded) {
   }
 }
 
-TEST(DeleteUser, ABrokenDocumentComesBackAsItCame) {
+TEST(UserRemovalTest, ABrokenDocumentComesBackAsItCame) {
   TestHost host;
   const std::string broken = "<doc><ok>";
   const Outcome o = DeleteEvent(host, "31", {{"PARAM_user", "web1"}}, broken);
@@ -300,20 +300,20 @@ TEST(DeleteUser, ABrokenDocumentComesBackAsItCame) {
   EXPECT_EQ(host.Calls(), (Calls{{"qxctl", "delete-user", "--username=web1"}}));
 }
 
-TEST(DeleteUser, AnOrdinaryUserIsNotAdmitted) {
+TEST(UserRemovalTest, AnOrdinaryUserIsNotAdmitted) {
   TestHost host;
   const Outcome o = DeleteEvent(host, "16", {{"PARAM_user", "web1"}}, "<doc><ok/></doc>");
   EXPECT_EQ(o.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc><ok></ok></doc>");
   EXPECT_EQ(host.Calls(), Calls{});
 }
 
-/// Runs showsiteedit in this process, in debug mode, against a test host.
-class SiteEditDebugTest : public InProcessTest {
+/// Runs SiteForm in this process, in debug mode, against a test host.
+class SiteFormDebugTest : public InProcessTest {
  protected:
-  SiteEditDebugTest() : InProcessTest(/*debug=*/true) {}
+  SiteFormDebugTest() : InProcessTest(/*debug=*/true) {}
 };
 
-TEST_F(SiteEditDebugTest, PrintsTheRemountOutputOnOneLine) {
+TEST_F(SiteFormDebugTest, PrintsTheRemountOutputOnOneLine) {
   host_.Answer("zbrctl", {"--show-mode"}, "enabled by default\n");
   host_.Answer("qxctl", {"list-user"}, R"({"data":[]})");
   struct Case {
@@ -335,7 +335,7 @@ TEST_F(SiteEditDebugTest, PrintsTheRemountOutputOnOneLine) {
     env.Set("PARAM_sok", "ok");
     env.Set("PARAM_site_owner", "web1");
     ::testing::internal::CaptureStdout();
-    const std::string out = showsiteedit("<doc/>", env);
+    const std::string out = SiteForm("<doc/>", env);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.what;
     EXPECT_EQ(out, "<doc/>") << c.what;
   }

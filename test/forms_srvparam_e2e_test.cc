@@ -62,7 +62,7 @@ Outcome Serve(const TestHost& host, const Params& params, const std::string& doc
   return host.Run(req);
 }
 
-TEST(Srvparam, GetOfThePanelFormMatchesTheGolden) {
+TEST(ServerDefaultsFormTest, GetOfThePanelFormMatchesTheGolden) {
   TestHost host;
   Prepare(host, "Enabled by default");
   const Outcome o = Serve(host, {{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}},
@@ -74,7 +74,7 @@ TEST(Srvparam, GetOfThePanelFormMatchesTheGolden) {
   EXPECT_EQ(host.LogLines().size(), 1u);  // the ACTION entry alone
 }
 
-TEST(Srvparam, ValuesBlock) {
+TEST(ServerDefaultsFormTest, ValuesBlock) {
   TestHost host;
   Prepare(host, "disabled by default");
   struct Case {
@@ -105,7 +105,7 @@ TEST(Srvparam, ValuesBlock) {
   }
 }
 
-TEST(Srvparam, PlacesOfTheInserts) {
+TEST(ServerDefaultsFormTest, PlacesOfTheInserts) {
   TestHost host;
   Prepare(host, "enabled by default");
   const std::string page = "<page tervalion=\"yes\" name=\"qxlimits\">";
@@ -151,7 +151,7 @@ TEST(Srvparam, PlacesOfTheInserts) {
   }
 }
 
-TEST(Srvparam, SaveTogglesAtMostOnceAndWritesTheDefaults) {
+TEST(ServerDefaultsFormTest, SaveTogglesAtMostOnceAndWritesTheDefaults) {
   const Params custom = {{"REQUEST_METHOD", "POST"},   {"PARAM_elid", "web1"},
                          {"PARAM_name", "web2"},
                          {"PARAM_qxcputype", "Custom"}, {"PARAM_qxcpu", "50"},
@@ -192,7 +192,7 @@ TEST(Srvparam, SaveTogglesAtMostOnceAndWritesTheDefaults) {
   }
 }
 
-TEST(Srvparam, AModeThatCannotBeReadIsNeverToggledAndAFailedToggleIsTold) {
+TEST(ServerDefaultsFormTest, AModeThatCannotBeReadIsNeverToggledAndAFailedToggleIsTold) {
   const std::vector<std::string> write = {"qxctl", "set", "--qxid=0", "", "", "", "", ""};
   struct Case {
     const char* what;
@@ -232,7 +232,7 @@ TEST(Srvparam, AModeThatCannotBeReadIsNeverToggledAndAFailedToggleIsTold) {
   }
 }
 
-TEST(Srvparam, ErrorDocumentsSaveNothing) {
+TEST(ServerDefaultsFormTest, ErrorDocumentsSaveNothing) {
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_qxfs", "off"},
                        {"PARAM_qxcputype", "Unlimited"}};
   struct Case {
@@ -261,13 +261,13 @@ TEST(Srvparam, ErrorDocumentsSaveNothing) {
   }
 }
 
-/// Runs srvparam in this process, in debug mode, against a test host.
-class SrvparamDebugTest : public InProcessTest {
+/// Runs ServerDefaultsForm in this process, in debug mode, against a test host.
+class ServerDefaultsFormDebugTest : public InProcessTest {
  protected:
-  SrvparamDebugTest() : InProcessTest(/*debug=*/true) {}
+  ServerDefaultsFormDebugTest() : InProcessTest(/*debug=*/true) {}
 };
 
-TEST_F(SrvparamDebugTest, PrintsTheToggleAndItsOutput) {
+TEST_F(ServerDefaultsFormDebugTest, PrintsTheToggleAndItsOutput) {
   host_.Answer("zbrctl", {"--show-mode"}, "enabled by default\n");
   host_.Answer("zbrctl", {"--toggle-mode"}, "isolation\n\ndisabled by default\n");
   host_.Answer("qxctl", {"list-user"}, kListing);
@@ -284,7 +284,7 @@ TEST_F(SrvparamDebugTest, PrintsTheToggleAndItsOutput) {
     env.Set("PARAM_sok", "ok");
     env.Set("PARAM_qxfs", c.qxfs);
     ::testing::internal::CaptureStdout();
-    srvparam("<doc></doc>", env);
+    ServerDefaultsForm("<doc></doc>", env);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.qxfs;
     EXPECT_EQ(env.Val("PARAM_elid"), "default");
   }

@@ -67,7 +67,7 @@ std::string ValuesOnly(const std::string& values) {
 /// A host whose tools know web1 (isolated, with the limits of kListing)
 /// and the presets basic and twice, with isolation off by default; the
 /// users web1 and new1 have home folders.
-class UserEditTest : public ::testing::Test {
+class UserFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host_.Answer("zbrctl", {"--show-mode"}, "disabled by default\n");
@@ -98,7 +98,7 @@ class UserEditTest : public ::testing::Test {
   TestHost host_;
 };
 
-TEST_F(UserEditTest, GetOfThePanelFormMatchesTheGolden) {
+TEST_F(UserFormTest, GetOfThePanelFormMatchesTheGolden) {
   const Outcome o =
       Run({{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}}, Fixture("user_edit_form.xml"));
   EXPECT_EQ(o.status, 0);
@@ -108,7 +108,7 @@ TEST_F(UserEditTest, GetOfThePanelFormMatchesTheGolden) {
   EXPECT_EQ(host_.LogLines().size(), 1u);  // the ACTION entry alone
 }
 
-TEST_F(UserEditTest, ValuesBlock) {
+TEST_F(UserFormTest, ValuesBlock) {
   const Calls preset_queries = {kShowMode, kWeb1Status, kListUsers,
                                 {"mgrctl", "-m", "ispmgr", "preset.edit", "elid=basic"}};
   struct Case {
@@ -178,7 +178,7 @@ TEST_F(UserEditTest, ValuesBlock) {
   }
 }
 
-TEST_F(UserEditTest, PlacesOfTheInserts) {
+TEST_F(UserFormTest, PlacesOfTheInserts) {
   const std::string page = "<page tervalion=\"yes\" name=\"qxlimits\">";
   const std::string caption = "<msg tervalion=\"yes\" name=\"qxfs\">";
   const std::string values = "<qxfs tervalion=\"yes\">";
@@ -229,7 +229,7 @@ TEST_F(UserEditTest, PlacesOfTheInserts) {
   }
 }
 
-TEST_F(UserEditTest, SaveAppliesOnceTheDocumentIsDone) {
+TEST_F(UserFormTest, SaveAppliesOnceTheDocumentIsDone) {
   const Params custom = {{"REQUEST_METHOD", "POST"},
                          {"PARAM_qxcputype", "Custom"}, {"PARAM_qxcpu", "50"},
                          {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxmem", "512"},
@@ -287,7 +287,7 @@ TEST_F(UserEditTest, SaveAppliesOnceTheDocumentIsDone) {
   }
 }
 
-TEST_F(UserEditTest, FailedRunsAreNotifiedOnceAfterTheWorkAndFailedRemovalsNever) {
+TEST_F(UserFormTest, FailedRunsAreNotifiedOnceAfterTheWorkAndFailedRemovalsNever) {
   host_.Answer("qxctl", {"delete-user"}, "", 1);
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_qxfs", "on"},
                        {"PARAM_qxcputype", "Default"}, {"PARAM_qxmemtype", "Default"},
@@ -337,7 +337,7 @@ TEST_F(UserEditTest, FailedRunsAreNotifiedOnceAfterTheWorkAndFailedRemovalsNever
   }
 }
 
-TEST_F(UserEditTest, IsolationThatCannotBeReadIsShownAsTheDefaultAndNeverChangedOnAGuess) {
+TEST_F(UserFormTest, IsolationThatCannotBeReadIsShownAsTheDefaultAndNeverChangedOnAGuess) {
   const std::vector<std::string> write = {"qxctl", "set-user", "--username=web1",
                                           "--cpu=unlimited", "", "", "", ""};
   struct Case {
@@ -388,7 +388,7 @@ TEST_F(UserEditTest, IsolationThatCannotBeReadIsShownAsTheDefaultAndNeverChanged
   }
 }
 
-TEST_F(UserEditTest, AHostWithoutTheIsolationToolHasIsolationOff) {
+TEST_F(UserFormTest, AHostWithoutTheIsolationToolHasIsolationOff) {
   std::filesystem::remove(host_.Path("/usr/sbin/zbrctl"));
   const std::string form = Fixture("user_edit_form.xml");
   Outcome o = Run({{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}}, form);
@@ -408,7 +408,7 @@ TEST_F(UserEditTest, AHostWithoutTheIsolationToolHasIsolationOff) {
             std::string::npos);
 }
 
-TEST_F(UserEditTest, ErrorDocumentsApplyNothing) {
+TEST_F(UserFormTest, ErrorDocumentsApplyNothing) {
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_elid", "web1"},
                        {"PARAM_qxfs", "off"}, {"PARAM_qxcputype", "Custom"},
                        {"PARAM_qxcpu", "50"}};

@@ -1,4 +1,4 @@
-// The limits block against fake tools: what GetUserQXInfo asks the tools
+// The limits block against fake tools: what ReadUserLimits asks the tools
 // and makes of their answers, and the exact runs of ChangeLimits and
 // ChangeZembra, with their log entries, the failures they report and the
 // notice of them.
@@ -13,7 +13,7 @@
 #include "base/log.h"
 #include "base/options.h"
 #include "limits/apply.h"
-#include "limits/qx_info.h"
+#include "limits/user_limits.h"
 #include "test_host.h"
 
 namespace qx::testing {
@@ -67,11 +67,11 @@ std::vector<std::string> Qxctl(std::vector<std::string> args) {
   return args;
 }
 
-/// GetUserQXInfo(name): nothing when it fails, which must give a reason.
-std::optional<UserQXInfo> ReadInfo(const std::string& name) {
-  UserQXInfo info;
+/// ReadUserLimits(name): nothing when it fails, which must give a reason.
+std::optional<UserLimits> ReadInfo(const std::string& name) {
+  UserLimits info;
   std::string err;
-  if (GetUserQXInfo(name, &info, &err)) return info;
+  if (ReadUserLimits(name, &info, &err)) return info;
   EXPECT_NE(err, "") << name;
   return std::nullopt;
 }
@@ -103,14 +103,14 @@ TEST_F(LimitsTest, IsolationStatusFromZbrctl) {
     host.Answer("zbrctl", {"--show-mode"}, c.mode, c.mode_status);
     host.Answer("zbrctl", {"--show-user-status"}, c.user, c.user_status);
     host.Answer("qxctl", {}, "{}");
-    const std::optional<UserQXInfo> info = ReadInfo("web1");
+    const std::optional<UserLimits> info = ReadInfo("web1");
     ASSERT_TRUE(info) << c.mode << c.user;
     EXPECT_EQ(info->zbrStatusSystem, c.system) << c.mode << "|" << c.user;
     EXPECT_EQ(info->zbrStatusUser, c.own) << c.mode << "|" << c.user;
   }
 }
 
-TEST_F(LimitsTest, GetUserQXInfoAsksInOrderAndReadsTheListing) {
+TEST_F(LimitsTest, ReadUserLimitsAsksInOrderAndReadsTheListing) {
   host_.Answer("zbrctl", {"--show-mode"}, "enabled by default\n");
   host_.Answer("zbrctl", {"--show-user-status"}, "disabled\n");
   // The lines are joined without a separator, even inside a text.
@@ -121,7 +121,7 @@ TEST_F(LimitsTest, GetUserQXInfoAsksInOrderAndReadsTheListing) {
 b1"}
 ]}
 )");
-  const std::optional<UserQXInfo> info = ReadInfo("web1");
+  const std::optional<UserLimits> info = ReadInfo("web1");
   ASSERT_TRUE(info);
   EXPECT_EQ(info->userName, "web1");
   EXPECT_TRUE(info->userFound);
@@ -137,7 +137,7 @@ b1"}
                                 {"qxctl", "list-user", "--json", "--raw"}}));
 
   // An empty name asks no user status and takes the default mode.
-  const std::optional<UserQXInfo> defaults = ReadInfo("");
+  const std::optional<UserLimits> defaults = ReadInfo("");
   ASSERT_TRUE(defaults);
   EXPECT_TRUE(defaults->zbrStatusUser);
   EXPECT_FALSE(defaults->userFound);
@@ -173,7 +173,7 @@ TEST_F(LimitsTest, UnreadableListingGivesNoRecord) {
   // An empty listing is readable: nothing found, every limit 0.
   host_.Answer("qxctl", {}, "{\"data\":[]}");
   std::filesystem::create_symlink(QX_FAKE_TOOL_BIN, host_.Path("/usr/sbin/qxctl"));
-  const std::optional<UserQXInfo> info = ReadInfo("web1");
+  const std::optional<UserLimits> info = ReadInfo("web1");
   ASSERT_TRUE(info);
   EXPECT_FALSE(info->userFound);
   EXPECT_EQ(std::tie(info->qxCpu, info->qxMemDefault, info->qxSwapDefault, info->qxProcDefault),

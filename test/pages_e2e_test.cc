@@ -54,7 +54,7 @@ const char kStatListHead[] =
     "<p_possible_filters><filter name=\"user\"></filter><filter name=\"fullname\"></filter>"
     "<filter name=\"active\"></filter></p_possible_filters>";
 
-TEST(StatList, OneRowPerListedUserWithValuesEscaped) {
+TEST(UsageStatsPageTest, OneRowPerListedUserWithValuesEscaped) {
   TestHost host;
   host.Answer("mgrctl", {"-m", "ispmgr", "user"},
               "name=web1 active=on fullname=Ivanov preset=basic limit_webdomains=10\n"
@@ -71,7 +71,7 @@ TEST(StatList, OneRowPerListedUserWithValuesEscaped) {
   EXPECT_EQ(host.Calls(), (Calls{{"mgrctl", "-m", "ispmgr", "user"}}));
 }
 
-TEST(StatList, FailedListingGivesOneEmptyRow) {
+TEST(UsageStatsPageTest, FailedListingGivesOneEmptyRow) {
   for (int status : {1, -9}) {
     TestHost host;
     host.Answer("mgrctl", {}, "name=web1 active=on\n", status);
@@ -150,7 +150,7 @@ std::vector<std::string> Stats(const std::string& period, const std::string& use
   return {"qx-stats", "--period=" + period, "--user", user, "--isp", "-m", minutes};
 }
 
-TEST(StatReport, ToolRowsStandTrimmedInTheBand) {
+TEST(UsageReportPageTest, ToolRowsStandTrimmedInTheBand) {
   // Started with SIGCHLD ignored, the plugin still learns how its tools ended.
   for (const bool sigchld_ignored : {false, true}) {
     SCOPED_TRACE(sigchld_ignored ? "SIGCHLD ignored" : "SIGCHLD default");
@@ -177,7 +177,7 @@ TEST(StatReport, ToolRowsStandTrimmedInTheBand) {
   }
 }
 
-TEST(StatReport, OnlyRootMayLookAtAnotherUser) {
+TEST(UsageReportPageTest, OnlyRootMayLookAtAnotherUser) {
   struct Case {
     const char* name;
     const char* user;
@@ -199,7 +199,7 @@ TEST(StatReport, OnlyRootMayLookAtAnotherUser) {
   }
 }
 
-TEST(StatReport, RootNamingNobodyGetsThePanelDocumentBack) {
+TEST(UsageReportPageTest, RootNamingNobodyGetsThePanelDocumentBack) {
   for (const Env& env : {Env{}, Env{{"PARAM_elid", ""}, {"PARAM_qxuser", ""}}}) {
     TestHost host;
     const Outcome o = host.Run(Page("showuserstats", "root", "30", env));
@@ -208,7 +208,7 @@ TEST(StatReport, RootNamingNobodyGetsThePanelDocumentBack) {
   }
 }
 
-TEST(StatReport, FailedOrRefusedRunsLeaveTheBandEmpty) {
+TEST(UsageReportPageTest, FailedOrRefusedRunsLeaveTheBandEmpty) {
   TestHost host;
   host.Answer("qx-stats", {}, "<elem><TIME>10:00</TIME></elem>\n", 2);
   // Form values reach the page escaped and the tool as they were sent.
@@ -238,7 +238,7 @@ const char kDecoration[] =
     "<toolbtn func=\"journal.filter\" type=\"new\" img=\"t-filter\" name=\"filter\"></toolbtn>"
     "</toolbar>";
 
-TEST(ActiveList, OverviewIsTheToolsDocumentWithTheReplacementsAndDecoration) {
+TEST(ActiveContainersPageTest, OverviewIsTheToolsDocumentWithTheReplacementsAndDecoration) {
   TestHost host;
   host.Answer("qxps", {"-s", "ID", "--ispmanager"},
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -271,7 +271,7 @@ TEST(ActiveList, OverviewIsTheToolsDocumentWithTheReplacementsAndDecoration) {
   EXPECT_EQ(host.Calls(), (Calls{{"qxps", "-s", "ID", "--ispmanager"}}));
 }
 
-TEST(ActiveList, FailedOverviewIsOneNewline) {
+TEST(ActiveContainersPageTest, FailedOverviewIsOneNewline) {
   TestHost host;
   host.Answer("qxps", {}, "<doc autoupdate=\"10\"><metadata/></doc>\n", 1);
   const Outcome o = host.Run(Page("showactiveqx", "root", "30", {{"PARAM_elid", ""}}));
@@ -316,7 +316,7 @@ std::string PanelRow(const std::string& id, int pid) {
          std::to_string(pid) + "</PID><CPU>0.5</CPU><MEM>1.2</MEM><VMEM>210M</VMEM></elem>";
 }
 
-TEST(ActiveList, ContainerViewSelectsTheContainersRows) {
+TEST(ActiveContainersPageTest, ContainerViewSelectsTheContainersRows) {
   const std::string sequence = ToolRow("1001", 11) + ToolRow("", 12) + ToolRow("", 13) +
                                 ToolRow("1002", 21) + ToolRow("", 22) + ToolRow("1001", 14);
   struct Case {
@@ -347,7 +347,7 @@ TEST(ActiveList, ContainerViewSelectsTheContainersRows) {
   }
 }
 
-TEST(ActiveList, OptionLikeContainerIdRunsNothing) {
+TEST(ActiveContainersPageTest, OptionLikeContainerIdRunsNothing) {
   TestHost host;
   host.Answer("qxps", {}, ToolRow("-1", 1));
   const Outcome o = host.Run(Page("showactiveqx", "root", "30", {{"PARAM_elid", "-1"}}));

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/dispatcher.h"
-#include "xmlpipe/decoder.h"
+#include "xmlpipe/xml_reader.h"
 
 namespace qx {
 namespace {
@@ -32,7 +32,7 @@ Description Read() {
   std::ifstream in(QX_SOURCE_DIR "/dist/ispmgr_mod_qx.xml", std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   Description d;
-  MyDecoder dec(text);
+  XmlReader dec(text);
   std::vector<std::string> open;
   int lang = -1;
   for (;;) {

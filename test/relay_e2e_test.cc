@@ -865,7 +865,7 @@ TEST_F(ForwarderTest, NothingIsSentToAListenerOfAnotherUser) {
     return true;
   });
   close(counted[1]);
-  const std::optional<std::string> failure = processDataHTTP("<doc/>", {"PARAM_passwd=secret"});
+  const std::optional<std::string> failure = ForwardToDebugServer("<doc/>", {"PARAM_passwd=secret"});
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->rfind("ошибка отправки данных на сервер: ", 0), 0u) << *failure;
   // The listener took the connection and got nothing before it was closed.

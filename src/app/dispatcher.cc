@@ -18,19 +18,19 @@ std::span<const Route> Routes() {
   // In the order the table is walked; a bound of 2 admits the access levels
   // 29, 30 and 31, a bound of 3 admits 16 as well.
   static const std::vector<Route> kRoutes = {
-      {"showactiveqx", 2, showactiveqx},
-      {"user.ondelete", 2, deleteuser},
-      {"showstatqx", 2, showstatqx},
-      {"showuserstats", 3, showuserstats},
-      {"user.edit", 2, showuseredit},
-      {"preset.edit", 2, showpresetedit},
-      {"site.edit", 3, showsiteedit},
-      {"srvparam", 2, srvparam},
+      {"showactiveqx", 2, ActiveContainersPage},
+      {"user.ondelete", 2, UserRemoval},
+      {"showstatqx", 2, UsageStatsPage},
+      {"showuserstats", 3, UsageReportPage},
+      {"user.edit", 2, UserForm},
+      {"preset.edit", 2, PresetForm},
+      {"site.edit", 3, SiteForm},
+      {"srvparam", 2, ServerDefaultsForm},
   };
   return kRoutes;
 }
 
-std::string processDataFromXML(const std::string& doc, EnvMap& env) {
+std::string ProcessDocument(const std::string& doc, EnvMap& env) {
   const std::string& action = env.Val("ACTION_NAME");
   if (!action.empty()) {
     LogInfo("ACTION", {Str("name", action), Bool("sok", env.Is("PARAM_sok", "ok")),
@@ -39,10 +39,10 @@ std::string processDataFromXML(const std::string& doc, EnvMap& env) {
   }
   for (const Route& r : Routes()) {
     if (r.name != action) continue;
-    if (env.checkAuthLevel() < r.bound) return r.handler(doc, env);
+    if (env.AuthLevel() < r.bound) return r.handler(doc, env);
     break;
   }
-  return injectsslists(makepretty(doc, env), env, "doc");
+  return PeriodListInserts(Reencode(doc, env), env, "doc");
 }
 
 }  // namespace qx

@@ -27,6 +27,6 @@ struct Route {
 std::span<const Route> Routes();
 
 /// Serves one request: returns the document to print for `doc`.
-std::string processDataFromXML(const std::string& doc, EnvMap& env);
+std::string ProcessDocument(const std::string& doc, EnvMap& env);
 
 }  // namespace qx

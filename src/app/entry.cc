@@ -81,16 +81,16 @@ void mainSTDIN(const Relay& relay) {
     if (auto failure = relay.forward(doc, env))
       WriteAll(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + *failure + "\n");
   } else {
-    processDataSTDIN(doc, env);
+    AnswerRequest(doc, env);
   }
 }
 
 }  // namespace
 
-void processDataSTDIN(const std::string& doc, const std::vector<std::string>& env) {
+void AnswerRequest(const std::string& doc, const std::vector<std::string>& env) {
   EnvMap map = EnvMap::FromList(env);
   std::string err;
-  if (!WriteFull(STDOUT_FILENO, RemoveSpaceBetweenTags(processDataFromXML(doc, map)), &err)) {
+  if (!WriteFull(STDOUT_FILENO, RemoveSpaceBetweenTags(ProcessDocument(doc, map)), &err)) {
     LogError("answer not written", {Str("error", err)});
     PlainLog("Не удалось вывести ответ: " + err);
   }
@@ -135,7 +135,7 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
     WriteAll(STDOUT_FILENO, std::string(kDebugAlreadyRunning) + "\n");
     return 1;
   }
-  if (opts.debug) relay.start_server(processDataFromXML);
+  if (opts.debug) relay.start_server(ProcessDocument);
 
   mainSTDIN(relay);
   CloseLog();

@@ -31,6 +31,6 @@ int Main(Host h, const Relay& relay, int argc, char** argv);
 
 /// The normal mode's work once the request is read: builds the request
 /// environment, runs the document processor and prints the answer.
-void processDataSTDIN(const std::string& doc, const std::vector<std::string>& env);
+void AnswerRequest(const std::string& doc, const std::vector<std::string>& env);
 
 }  // namespace qx

@@ -6,8 +6,8 @@
 #include "relay/relay.h"
 
 int main(int argc, char** argv) {
-  static constexpr qx::Relay kRelay = {qx::isAnotherInstanceRunning, qx::StartDebugServer,
-                                       qx::processDataHTTP};
+  static constexpr qx::Relay kRelay = {qx::DebugServerRunning, qx::StartDebugServer,
+                                       qx::ForwardToDebugServer};
   // _exit: a reader task abandoned at a time-out must not see the process
   // being torn down around it.
   _exit(qx::Main(qx::Host{}, kRelay, argc, argv));

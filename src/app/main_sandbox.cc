@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     }
     host.debug_port = value;
   }
-  static constexpr qx::Relay kRelay = {qx::isAnotherInstanceRunning, qx::StartDebugServer,
-                                       qx::processDataHTTP};
+  static constexpr qx::Relay kRelay = {qx::DebugServerRunning, qx::StartDebugServer,
+                                       qx::ForwardToDebugServer};
   _exit(qx::Main(host, kRelay, argc, argv));
 }

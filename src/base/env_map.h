@@ -32,7 +32,7 @@ struct EnvMap {
 
   /// The caller's access class from AUTH_LEVEL; lower means more rights,
   /// 100 for anything unreadable.
-  int checkAuthLevel() const;
+  int AuthLevel() const;
 };
 
 }  // namespace qx

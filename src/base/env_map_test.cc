@@ -41,7 +41,7 @@ TEST(EnvMap, CheckAuthLevel) {
   for (const Case& c : cases) {
     EnvMap env;
     if (c.level != nullptr) env.Set("AUTH_LEVEL", c.level);
-    EXPECT_EQ(env.checkAuthLevel(), c.want) << (c.level ? c.level : "(absent)");
+    EXPECT_EQ(env.AuthLevel(), c.want) << (c.level ? c.level : "(absent)");
   }
 }
 

@@ -22,9 +22,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 /// Runs a shell snippet as the program under test.
-Lines Sh(const std::string& script) { return runCmd("/bin/sh", {"-c", script}); }
+Lines Sh(const std::string& script) { return RunForLines("/bin/sh", {"-c", script}); }
 
-TEST(RunCmd, SplitsTrimmedOutputIntoLines) {
+TEST(RunForLinesTest, SplitsTrimmedOutputIntoLines) {
   struct Case {
     std::string script;
     Lines want;
@@ -67,24 +67,24 @@ TEST(JoinOutputLines, IsTheOutputLinesJoinedWithoutSeparator) {
   EXPECT_EQ(buf.size(), 0u);
 }
 
-TEST(RunCmd, EveryFailureIsOneEmptyLine) {
+TEST(RunForLinesTest, EveryFailureIsOneEmptyLine) {
   EXPECT_EQ(Sh("echo out; exit 1"), Lines{""});
   EXPECT_EQ(Sh("echo out; kill -9 $$"), Lines{""});
-  EXPECT_EQ(runCmd("/nonexistent/tool", {}), Lines{""});
-  EXPECT_EQ(runCmd("no-such-tool-on-path-anywhere", {}), Lines{""});
-  EXPECT_EQ(runCmd("/etc/passwd", {}), Lines{""});  // not executable
+  EXPECT_EQ(RunForLines("/nonexistent/tool", {}), Lines{""});
+  EXPECT_EQ(RunForLines("no-such-tool-on-path-anywhere", {}), Lines{""});
+  EXPECT_EQ(RunForLines("/etc/passwd", {}), Lines{""});  // not executable
 }
 
-TEST(RunCmd, ArgumentsPassUnchangedWithoutAShell) {
-  EXPECT_EQ(runCmd("/bin/echo", {"a;b", "$HOME", "", "x y"}), Lines{"a;b $HOME  x y"});
-  EXPECT_EQ(runCmd("printf", {"%s|", "bare name found on PATH"}), Lines{"bare name found on PATH|"});
+TEST(RunForLinesTest, ArgumentsPassUnchangedWithoutAShell) {
+  EXPECT_EQ(RunForLines("/bin/echo", {"a;b", "$HOME", "", "x y"}), Lines{"a;b $HOME  x y"});
+  EXPECT_EQ(RunForLines("printf", {"%s|", "bare name found on PATH"}), Lines{"bare name found on PATH|"});
 }
 
-TEST(RunCmd, StdinAndStderrAreTheNullDevice) {
+TEST(RunForLinesTest, StdinAndStderrAreTheNullDevice) {
   EXPECT_EQ(Sh("cat; echo done; echo noise >&2"), Lines{"done"});
 }
 
-TEST(RunCmd, ReadsLargeOutputWhileTheChildRuns) {
+TEST(RunForLinesTest, ReadsLargeOutputWhileTheChildRuns) {
   // 8 MB is far beyond a pipe's buffer: a runner that waited first would hang.
   const Lines lines = Sh("head -c 8000000 /dev/zero | tr '\\0' 'x'; echo; echo end");
   ASSERT_EQ(lines.size(), 2u);
@@ -168,7 +168,7 @@ TEST(RunProgram, ChildGetsTheStandardDescriptorsOnly) {
   // One that whoever started us might have left without close-on-exec.
   const int inherited = ::dup(STDERR_FILENO);
   ASSERT_GE(inherited, 0);
-  const Lines lines = runCmd("/bin/sh", {"-c", "ls /proc/self/fd"});
+  const Lines lines = RunForLines("/bin/sh", {"-c", "ls /proc/self/fd"});
   ::close(inherited);
   CloseLog();
   // ls opens one descriptor of its own for the directory it lists.
@@ -176,13 +176,13 @@ TEST(RunProgram, ChildGetsTheStandardDescriptorsOnly) {
 }
 
 TEST(RunProgram, ConcurrentRunsLeakNoDescriptorAndLeaveNoChild) {
-  const Lines lone = runCmd("/bin/sh", {"-c", "ls /proc/self/fd"});
+  const Lines lone = RunForLines("/bin/sh", {"-c", "ls /proc/self/fd"});
   // While each child runs, the other threads hold the pipes of theirs.
   constexpr size_t kRuns = 32;
   std::vector<Lines> seen(kRuns);
   ParallelInOrder(
       kRuns, 8,
-      [&](size_t i) { seen[i] = runCmd("/bin/sh", {"-c", "ls /proc/self/fd; sleep 0.01"}); },
+      [&](size_t i) { seen[i] = RunForLines("/bin/sh", {"-c", "ls /proc/self/fd; sleep 0.01"}); },
       [&](size_t i) { EXPECT_EQ(seen[i], lone) << i; });
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);

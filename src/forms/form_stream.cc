@@ -1,8 +1,8 @@
 #include "forms/form_stream.h"
 
 #include "base/text.h"
-#include "xmlpipe/decoder.h"
-#include "xmlpipe/detector.h"
+#include "xmlpipe/xml_reader.h"
+#include "xmlpipe/element_finder.h"
 
 namespace qx {
 
@@ -10,16 +10,16 @@ bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
                 std::string_view* error) {
   // The page that a previous round of the plugin left in the document, and
   // every element that the plugin wrote (marked tervalion="yes").
-  SP limits_page = ElementWith("page", "name", "qxlimits");
-  SP marked = AnyElementWith("tervalion", "yes");
+  ElementFinder limits_page = ElementWith("page", "name", "qxlimits");
+  ElementFinder marked = AnyElementWith("tervalion", "yes");
   // The places of the inserts.
-  SP root = ElementNamed("doc");
-  SP messages = ElementNamed("messages");
-  SP anchor = ElementWith("page", "name", std::string(form.anchor_page));
+  ElementFinder root = ElementNamed("doc");
+  ElementFinder messages = ElementNamed("messages");
+  ElementFinder anchor = ElementWith("page", "name", std::string(form.anchor_page));
   bool values_written = false, captions_written = false, anchor_seen = false;
 
-  MyDecoder dec(doc);
-  MyEncoder enc = NewMyEncoder();
+  XmlReader dec(doc);
+  XmlWriter enc;
   enc.Reserve(doc.size() * 2);
   while (dec.Next()) {
     const Token& t = dec.Current();
@@ -72,8 +72,8 @@ FormRequest ReadFormRequest(const EnvMap& env) {
           .created = env.Empty("PARAM_elid")};
 }
 
-void TakeSubmittedValues(const EnvMap& env, std::span<QxBlockSliderElement> sliders) {
-  for (QxBlockSliderElement& slider : sliders) {
+void TakeSubmittedValues(const EnvMap& env, std::span<LimitSlider> sliders) {
+  for (LimitSlider& slider : sliders) {
     int64_t value;
     if (ParseInt64(env.Val("PARAM_" + slider.Name), &value)) slider.Value = value;
   }

@@ -11,7 +11,7 @@
 
 #include "base/env_map.h"
 #include "limits/sliders.h"
-#include "xmlpipe/encoder.h"
+#include "xmlpipe/xml_writer.h"
 #include "xmlpipe/token.h"
 
 namespace qx {
@@ -29,12 +29,12 @@ struct FormInserts {
   std::string_view anchor_page;
   /// Writes the values before the end tag of "doc". Returns the text of the
   /// error document when the request has to end, else the empty text.
-  std::function<std::string_view(MyEncoder&)> values;
+  std::function<std::string_view(XmlWriter&)> values;
   /// Writes the captions before the end tag of the first "messages".
-  std::function<void(MyEncoder&)> captions;
+  std::function<void(XmlWriter&)> captions;
   /// Writes the limits page before the start tag of the anchor page; false
   /// when it could not be written.
-  std::function<bool(MyEncoder&)> page;
+  std::function<bool(XmlWriter&)> page;
 };
 
 /// Streams `doc` once with `form`. True with the re-encoded document in
@@ -56,7 +56,7 @@ FormRequest ReadFormRequest(const EnvMap& env);
 
 /// Sets the Value of each of `sliders` whose submitted value ("PARAM_" +
 /// Name) is a decimal integer; the others keep theirs.
-void TakeSubmittedValues(const EnvMap& env, std::span<QxBlockSliderElement> sliders);
+void TakeSubmittedValues(const EnvMap& env, std::span<LimitSlider> sliders);
 
 /// True when the submitted isolation switch PARAM_qxfs turns isolation,
 /// now `on` or not, the other way: "off" while on, "on" while off.

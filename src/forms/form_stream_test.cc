@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "xmlpipe/detector.h"
+#include "xmlpipe/element_finder.h"
 
 namespace qx {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 /// asked to, drops the elements named "skip".
 struct Probe {
   FormInserts form;
-  SP skip = ElementNamed("skip");
+  ElementFinder skip = ElementNamed("skip");
   std::vector<std::string> seen;  // start tags the drop hook was shown
 
   explicit Probe(bool drop_limits_page) {
@@ -21,12 +21,12 @@ struct Probe {
       return skip.Detect(t);
     };
     form.anchor_page = "access";
-    form.values = [](MyEncoder& enc) {
+    form.values = [](XmlWriter& enc) {
       enc.StartWithEnd("values", "");
       return std::string_view();
     };
-    form.captions = [](MyEncoder& enc) { enc.StartWithEnd("captions", ""); };
-    form.page = [](MyEncoder& enc) { return enc.StartWithEnd("limits", ""); };
+    form.captions = [](XmlWriter& enc) { enc.StartWithEnd("captions", ""); };
+    form.page = [](XmlWriter& enc) { return enc.StartWithEnd("limits", ""); };
   }
 };
 
@@ -70,7 +70,7 @@ TEST(FormStream, ErrorTexts) {
   struct Case {
     const char* what;
     std::string doc;
-    std::function<std::string_view(MyEncoder&)> values;
+    std::function<std::string_view(XmlWriter&)> values;
     bool page_ok;
     std::string_view error;
   } cases[] = {
@@ -79,11 +79,11 @@ TEST(FormStream, ErrorTexts) {
       {"no document", "", nullptr, true, ""},
       {"page not written", "<doc><page name=\"access\"/></doc>", nullptr, false,
        "Error parsing XML"},
-      {"values refused", "<doc></doc>", [](MyEncoder&) { return std::string_view("preset empty"); },
+      {"values refused", "<doc></doc>", [](XmlWriter&) { return std::string_view("preset empty"); },
        true, "preset empty"},
       // An element the values left open: the end tag of doc cannot close it.
       {"token refused", "<doc></doc>",
-       [](MyEncoder& enc) {
+       [](XmlWriter& enc) {
          enc.Start("open", "");
          return std::string_view();
        },
@@ -93,7 +93,7 @@ TEST(FormStream, ErrorTexts) {
     FormInserts form;
     form.anchor_page = "access";
     form.values = c.values;
-    form.page = [&](MyEncoder&) { return c.page_ok; };
+    form.page = [&](XmlWriter&) { return c.page_ok; };
     std::string out = "untouched";
     std::string_view error;
     EXPECT_EQ(StreamForm(c.doc, form, &out, &error), c.error.empty()) << c.what;
@@ -110,8 +110,8 @@ TEST(FormStream, SubmittedValuesAndSwitch) {
   env.Set("PARAM_qxmem", "1e3");
   env.Set("PARAM_qxswap", "");
   env.Set("PARAM_qxproc", "-9223372036854775808");
-  std::array<QxBlockSliderElement, 4> sliders = qxBlocksInit();
-  for (QxBlockSliderElement& s : sliders) s.Value = 7;
+  std::array<LimitSlider, 4> sliders = NamedSliders();
+  for (LimitSlider& s : sliders) s.Value = 7;
   TakeSubmittedValues(env, sliders);
   EXPECT_EQ(sliders[0].Value, 250);
   EXPECT_EQ(sliders[1].Value, 7);

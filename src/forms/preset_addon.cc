@@ -71,7 +71,7 @@ bool MakeFile(const std::string& path, std::string* err) {
 
 }  // namespace
 
-bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool create,
+bool PresetAddonFilesExist(std::span<const LimitSlider> sliders, bool create,
                            std::string* err) {
   const std::string dir = host().Path(paths::kPresetAddonDir);
   bool missing;
@@ -82,7 +82,7 @@ bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool c
   }
 
   std::vector<std::string> entries = {"qxfs"};
-  for (const QxBlockSliderElement& slider : sliders) {
+  for (const LimitSlider& slider : sliders) {
     entries.push_back(slider.Name);
     entries.push_back(slider.Name + "type");
   }
@@ -99,7 +99,7 @@ bool SQLFilesExistOrCreate(std::span<const QxBlockSliderElement> sliders, bool c
 bool InitPlugin() {
   bool ok = true;
   std::string err;
-  if (!SQLFilesExistOrCreate(qxBlocksInit(), true, &err)) {
+  if (!PresetAddonFilesExist(NamedSliders(), true, &err)) {
     LogError("preset addon files not created", {Str("error", err)});
     PlainLog("Не удалось создать файлы пресетов: " + err);
     ok = false;

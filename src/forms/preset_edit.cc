@@ -16,7 +16,7 @@
 #include "forms/preset_addon.h"
 #include "limits/apply.h"
 #include "limits/limits_page.h"
-#include "limits/qx_info.h"
+#include "limits/user_limits.h"
 #include "limits/sliders.h"
 #include "tools/mgrctl.h"
 
@@ -27,9 +27,9 @@ namespace {
 /// Takes the panel's own element of a slider (such as <qxcpu>50</qxcpu>)
 /// out of the stream, and its number, when it is one, as the slider's
 /// value. True when the token belongs to such an element.
-bool TakeStoredValue(const Token& t, std::span<QxBlockSliderElement> sliders) {
+bool TakeStoredValue(const Token& t, std::span<LimitSlider> sliders) {
   bool taken = false;
-  for (QxBlockSliderElement& slider : sliders) {
+  for (LimitSlider& slider : sliders) {
     if (!slider.Detector.Detect(t)) continue;
     taken = true;
     int64_t value;
@@ -43,17 +43,17 @@ bool TakeStoredValue(const Token& t, std::span<QxBlockSliderElement> sliders) {
 /// The values block at the end of the document: the slider values as
 /// submitted, the selection lists and texts, for a new preset on GET the
 /// types "Default" and the isolation switch, the sliders.
-void WriteValues(MyEncoder& enc, const EnvMap& env, const FormRequest& req,
-                 const UserQXInfo& info, std::span<QxBlockSliderElement> sliders) {
+void WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req,
+                 const UserLimits& info, std::span<LimitSlider> sliders) {
   TakeSubmittedValues(env, sliders);
-  QxBlockValues(enc, info, false);
+  WriteLimitValues(enc, info, false);
   if (req.get && req.created) {
-    for (const QxBlockSliderElement& slider : sliders) {
+    for (const LimitSlider& slider : sliders) {
       enc.StartWithBody(slider.Name + "type", "Default");
     }
     enc.StartWithBody("qxfs", info.zbrStatusUser ? "on" : "off");
   }
-  for (const QxBlockSliderElement& s : sliders) {
+  for (const LimitSlider& s : sliders) {
     enc.SliderValue(s.Name, s.Min, s.Max, s.Step, s.Value);
   }
 }
@@ -121,20 +121,20 @@ void ApplyToUsers(EnvMap& env, std::string preset) {
 
 }  // namespace
 
-std::string showpresetedit(const std::string& doc, EnvMap& env) {
+std::string PresetForm(const std::string& doc, EnvMap& env) {
   // The preset's name as received; a preset being created has none yet
   // and goes by the name it is saved under.
   const std::string preset = env.Val("PARAM_elid");
-  UserQXInfo info;
+  UserLimits info;
   std::string err;
-  if (!GetUserQXInfo(preset, &info, &err)) return GlobalError(env, "QX user info get error");
+  if (!ReadUserLimits(preset, &info, &err)) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
-  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, info);
-  for (QxBlockSliderElement& slider : sliders) {
+  std::array<LimitSlider, 4> sliders = MakeSliders(sys, info);
+  for (LimitSlider& slider : sliders) {
     slider.Detector = ElementNamed(slider.Name);
   }
-  if (req.get && !SQLFilesExistOrCreate(sliders, false, &err)) {
+  if (req.get && !PresetAddonFilesExist(sliders, false, &err)) {
     return GlobalError(env, "Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init");
   }
 
@@ -142,12 +142,12 @@ std::string showpresetedit(const std::string& doc, EnvMap& env) {
   form.drop_limits_page = true;
   form.drop = [&](const Token& t) { return TakeStoredValue(t, sliders); };
   form.anchor_page = "access";
-  form.values = [&](MyEncoder& enc) {
+  form.values = [&](XmlWriter& enc) {
     WriteValues(enc, env, req, info, sliders);
     return std::string_view();
   };
-  form.captions = [](MyEncoder& enc) { QxBlockMsg(enc, false); };
-  form.page = [&](MyEncoder& enc) { return QxLimitsPage(enc, sliders); };
+  form.captions = [](XmlWriter& enc) { WriteLimitCaptions(enc, false); };
+  form.page = [&](XmlWriter& enc) { return WriteLimitsPage(enc, sliders); };
   std::string out;
   std::string_view error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);

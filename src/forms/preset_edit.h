@@ -17,7 +17,7 @@ namespace qx {
 /// on the sliders. On GET the preset addon files must be there. On a save
 /// with PARAM_apply "on" the submitted limits and isolation switch go to
 /// every user of the preset, once the whole document has been re-encoded.
-std::string showpresetedit(const std::string& doc, EnvMap& env);
+std::string PresetForm(const std::string& doc, EnvMap& env);
 
 /// The user names of the panel's user list: per line, the first field
 /// named "name"; each name once, in the order of the list. Empty names

@@ -12,7 +12,7 @@
 #include "limits/apply.h"
 #include "limits/limit_table.h"
 #include "limits/limits_page.h"
-#include "limits/qx_info.h"
+#include "limits/user_limits.h"
 #include "tools/qx_tools.h"
 
 namespace qx {
@@ -22,17 +22,17 @@ namespace {
 /// The values block at the end of the document: the slider values as
 /// submitted (not on GET), the selection lists and texts, the types of the
 /// defaults, the default isolation mode, the sliders as shown.
-void WriteValues(MyEncoder& enc, const EnvMap& env, bool get, const UserQXInfo& info,
-                 std::span<QxBlockSliderElement> sliders) {
+void WriteValues(XmlWriter& enc, const EnvMap& env, bool get, const UserLimits& info,
+                 std::span<LimitSlider> sliders) {
   if (!get) TakeSubmittedValues(env, sliders);
-  QxBlockValues(enc, info, true);
+  WriteLimitValues(enc, info, true);
   for (const Limit& limit : kLimits) {
     enc.StartWithBody(std::string(limit.name) + "type",
                       DefaultLimitType(info.*limit.default_value, limit.optional));
   }
   enc.StartWithBody("qxfs", info.zbrStatusUser ? "on" : "off");
   for (size_t i = 0; i < sliders.size(); ++i) {
-    const QxBlockSliderElement& s = sliders[i];
+    const LimitSlider& s = sliders[i];
     enc.SliderValue(s.Name, s.Min, s.Max, s.Step, ShownDefaultValue(kLimits[i], s.Value));
   }
 }
@@ -40,7 +40,7 @@ void WriteValues(MyEncoder& enc, const EnvMap& env, bool get, const UserQXInfo& 
 /// Saves the form: toggles the default isolation mode when it was turned,
 /// then writes the limits as the defaults. A mode that could not be read
 /// is not toggled on a guess: a toggle is a change only from a known mode.
-void SaveDefaults(EnvMap& env, const UserQXInfo& info) {
+void SaveDefaults(EnvMap& env, const UserLimits& info) {
   FailureNotice notice;
   if (!info.zbrStatusError.empty()) {
     if (IsolationSubmitted(env)) {
@@ -60,25 +60,25 @@ void SaveDefaults(EnvMap& env, const UserQXInfo& info) {
 
 }  // namespace
 
-std::string srvparam(const std::string& doc, EnvMap& env) {
+std::string ServerDefaultsForm(const std::string& doc, EnvMap& env) {
   // The empty name asks for the defaults only; its isolation status is the
   // host's default mode.
-  UserQXInfo info;
+  UserLimits info;
   std::string err;
-  if (!GetUserQXInfo("", &info, &err)) return GlobalError(env, "QX user info get error");
+  if (!ReadUserLimits("", &info, &err)) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
-  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, info);
+  std::array<LimitSlider, 4> sliders = MakeSliders(sys, info);
 
   FormInserts form;
   form.anchor_page = "logs";
-  form.values = [&](MyEncoder& enc) {
+  form.values = [&](XmlWriter& enc) {
     WriteValues(enc, env, req.get, info, sliders);
     return std::string_view();
   };
-  form.captions = [](MyEncoder& enc) { QxBlockMsg(enc, true); };
+  form.captions = [](XmlWriter& enc) { WriteLimitCaptions(enc, true); };
   // The limits page goes into the form on GET only.
-  form.page = [&](MyEncoder& enc) { return !req.get || QxLimitsPage(enc, sliders); };
+  form.page = [&](XmlWriter& enc) { return !req.get || WriteLimitsPage(enc, sliders); };
   std::string out;
   std::string_view error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);

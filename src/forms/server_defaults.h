@@ -16,7 +16,7 @@ namespace qx {
 /// the defaults at the end of "doc". On a save (PARAM_sok "ok") the default
 /// isolation mode is toggled when it was turned, and the limits are saved
 /// as the defaults, once the whole document has been re-encoded.
-std::string srvparam(const std::string& doc, EnvMap& env);
+std::string ServerDefaultsForm(const std::string& doc, EnvMap& env);
 
 /// The type the form shows for the default limit `d`: "Unlimited" for 0,
 /// "Off" for 1 where the limit `can_be_off` (swap), else "Custom". The form

@@ -5,7 +5,7 @@
 namespace qx {
 namespace {
 
-TEST(Srvparam, DefaultLimitType) {
+TEST(ServerDefaultsFormTest, DefaultLimitType) {
   struct Case {
     int64_t d;
     bool can_be_off;
@@ -19,7 +19,7 @@ TEST(Srvparam, DefaultLimitType) {
   }
 }
 
-TEST(Srvparam, ShownDefaultValue) {
+TEST(ServerDefaultsFormTest, ShownDefaultValue) {
   struct Case {
     const char* name;
     int64_t value;

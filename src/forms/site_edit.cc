@@ -6,32 +6,32 @@
 #include "base/runner.h"
 #include "forms/error_document.h"
 #include "limits/apply.h"
-#include "limits/qx_info.h"
+#include "limits/user_limits.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
 #include "xmlpipe/pretty.h"
 
 namespace qx {
 
-std::string showsiteedit(const std::string& doc, EnvMap& env) {
+std::string SiteForm(const std::string& doc, EnvMap& env) {
   if (!env.Is("PARAM_sok", "ok")) return doc;
   std::string owner;
-  if (env.checkAuthLevel() >= 2) {
+  if (env.AuthLevel() >= 2) {
     // An ordinary user saves its own sites only: naming another owner
     // must not remount that owner.
     owner = env.Val("AUTH_USER");
   } else if (!env.Empty("PARAM_site_owner")) {
     owner = env.Val("PARAM_site_owner");
   } else {
-    const std::optional<std::string> listed = finduSiteUser(env);
+    const std::optional<std::string> listed = FindSiteOwner(env);
     if (!listed) return GlobalError(env, "site name empty");
     owner = *listed;
   }
   if (owner.empty()) return GlobalError(env, "site owner not found");
 
-  UserQXInfo info;
+  UserLimits info;
   std::string err;
-  if (!GetUserQXInfo(owner, &info, &err)) return GlobalError(env, "QX user info get error");
+  if (!ReadUserLimits(owner, &info, &err)) return GlobalError(env, "QX user info get error");
   FailureNotice notice;
   if (!info.zbrStatusError.empty()) {
     notice.Add("Файловая система " + owner +
@@ -49,7 +49,7 @@ std::string showsiteedit(const std::string& doc, EnvMap& env) {
   return doc;
 }
 
-std::optional<std::string> finduSiteUser(const EnvMap& env) {
+std::optional<std::string> FindSiteOwner(const EnvMap& env) {
   if (env.Empty("PARAM_site_name")) return std::nullopt;
   return SiteOwner(MgrctlWebdomains(), env.Val("PARAM_site_name"));
 }
@@ -73,7 +73,7 @@ std::string SiteOwner(const std::vector<std::string>& lines, std::string_view si
   return {};
 }
 
-std::string deleteuser(const std::string& doc, EnvMap& env) {
+std::string UserRemoval(const std::string& doc, EnvMap& env) {
   const RunResult run = QxctlDeleteUser(env.Val("PARAM_user"));
   if (!CheckLimitsRun(run)) {
     FailureNotice notice;
@@ -81,7 +81,7 @@ std::string deleteuser(const std::string& doc, EnvMap& env) {
                run.Summary() + ")");
     notice.Send(env);
   }
-  return makepretty(doc, env);
+  return Reencode(doc, env);
 }
 
 }  // namespace qx

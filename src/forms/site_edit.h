@@ -17,12 +17,12 @@ namespace qx {
 /// ordinary user (access class 2) is always the owner of what it saves;
 /// for an administrator the owner is PARAM_site_owner, or else the owner
 /// in the panel's web-domain list. Returns `doc` as it came.
-std::string showsiteedit(const std::string& doc, EnvMap& env);
+std::string SiteForm(const std::string& doc, EnvMap& env);
 
 /// The owner of the site PARAM_site_name in the panel's web-domain list;
 /// empty when no line belongs to the site or it names no owner. Nothing
 /// when PARAM_site_name is empty.
-std::optional<std::string> finduSiteUser(const EnvMap& env);
+std::optional<std::string> FindSiteOwner(const EnvMap& env);
 
 /// The owner of `site` in the lines of a web-domain list: the "owner"
 /// field of the first line whose "name" field is `site`, wherever the two
@@ -31,6 +31,6 @@ std::string SiteOwner(const std::vector<std::string>& lines, std::string_view si
 
 /// The user deletion event: removes the limits record of PARAM_user and
 /// returns the document re-encoded.
-std::string deleteuser(const std::string& doc, EnvMap& env);
+std::string UserRemoval(const std::string& doc, EnvMap& env);
 
 }  // namespace qx

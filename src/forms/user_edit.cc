@@ -9,7 +9,7 @@
 #include "limits/apply.h"
 #include "limits/limit_table.h"
 #include "limits/limits_page.h"
-#include "limits/qx_info.h"
+#include "limits/user_limits.h"
 #include "limits/sliders.h"
 #include "tools/mgrctl.h"
 
@@ -20,8 +20,8 @@ namespace {
 /// Writes, as the types and slider values of the form, the limits stored
 /// with the preset that the operator picked (PARAM_preset). Returns the
 /// error text when the preset is not named or not whole.
-std::string_view WritePresetLimits(MyEncoder& enc, const EnvMap& env,
-                                   std::span<QxBlockSliderElement> sliders) {
+std::string_view WritePresetLimits(XmlWriter& enc, const EnvMap& env,
+                                   std::span<LimitSlider> sliders) {
   if (env.Empty("PARAM_preset")) return "preset empty";
   const PresetLimits preset = ReadPresetLimits(MgrctlPresetEdit(env.Val("PARAM_preset")));
   if (preset.count != 8) return "Preset params count short";
@@ -35,8 +35,8 @@ std::string_view WritePresetLimits(MyEncoder& enc, const EnvMap& env,
 /// The values block at the end of the document: the slider values as
 /// submitted or from a picked preset, the user's current types on GET,
 /// the selection lists and texts, the isolation switch, the sliders.
-std::string_view WriteValues(MyEncoder& enc, const EnvMap& env, const FormRequest& req,
-                             const UserQXInfo& info, std::span<QxBlockSliderElement> sliders) {
+std::string_view WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req,
+                             const UserLimits& info, std::span<LimitSlider> sliders) {
   TakeSubmittedValues(env, sliders);
   if (env.Is("PARAM_sv_field", "preset") && !env.Is("PARAM_preset", "#custom")) {
     const std::string_view error = WritePresetLimits(enc, env, sliders);
@@ -48,11 +48,11 @@ std::string_view WriteValues(MyEncoder& enc, const EnvMap& env, const FormReques
                         UserLimitType(info.userFound, info.*limit.own, limit.optional));
     }
   }
-  QxBlockValues(enc, info, false);
+  WriteLimitValues(enc, info, false);
   const bool recorded_switch = (req.get && req.created) || env.Empty("PARAM_qxfs");
   enc.StartWithBody("qxfs", recorded_switch ? (info.zbrStatusUser ? "on" : "off")
                                             : std::string_view(env.Val("PARAM_qxfs")));
-  for (const QxBlockSliderElement& s : sliders) {
+  for (const LimitSlider& s : sliders) {
     enc.SliderValue(s.Name, s.Min, s.Max, s.Step, s.Value);
   }
   return {};
@@ -63,7 +63,7 @@ std::string_view WriteValues(MyEncoder& enc, const EnvMap& env, const FormReques
 /// "Reset to defaults" (PARAM_backup2) makes every type "Default". When the
 /// user's isolation could not be read, whether the switch was turned is
 /// not known: it is left alone and the operator told.
-void ApplySaved(EnvMap& env, const FormRequest& req, const UserQXInfo& info) {
+void ApplySaved(EnvMap& env, const FormRequest& req, const UserLimits& info) {
   if (env.Empty("PARAM_elid")) env.Set("PARAM_elid", env.Val("PARAM_name"));
   if (env.Is("PARAM_backup2", "on")) {
     for (const Limit& limit : kLimits) {
@@ -86,22 +86,22 @@ void ApplySaved(EnvMap& env, const FormRequest& req, const UserQXInfo& info) {
 
 }  // namespace
 
-std::string showuseredit(const std::string& doc, EnvMap& env) {
-  UserQXInfo info;
+std::string UserForm(const std::string& doc, EnvMap& env) {
+  UserLimits info;
   std::string err;
-  if (!GetUserQXInfo(env.Val("PARAM_elid"), &info, &err)) {
+  if (!ReadUserLimits(env.Val("PARAM_elid"), &info, &err)) {
     return GlobalError(env, "QX user info get error");
   }
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
-  std::array<QxBlockSliderElement, 4> sliders = qxBlockInit(sys, info);
+  std::array<LimitSlider, 4> sliders = MakeSliders(sys, info);
 
   FormInserts form;
   form.drop_limits_page = true;
   form.anchor_page = "access";
-  form.values = [&](MyEncoder& enc) { return WriteValues(enc, env, req, info, sliders); };
-  form.captions = [](MyEncoder& enc) { QxBlockMsg(enc, false); };
-  form.page = [&](MyEncoder& enc) { return QxLimitsPage(enc, sliders); };
+  form.values = [&](XmlWriter& enc) { return WriteValues(enc, env, req, info, sliders); };
+  form.captions = [](XmlWriter& enc) { WriteLimitCaptions(enc, false); };
+  form.page = [&](XmlWriter& enc) { return WriteLimitsPage(enc, sliders); };
   std::string out;
   std::string_view error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);

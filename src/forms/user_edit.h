@@ -17,7 +17,7 @@ namespace qx {
 /// at the end of "messages", the values at the end of "doc". On a save
 /// (PARAM_sok "ok") the isolation switch and the limits are applied once
 /// the whole document has been re-encoded.
-std::string showuseredit(const std::string& doc, EnvMap& env);
+std::string UserForm(const std::string& doc, EnvMap& env);
 
 /// The limits stored with a preset, as the panel's preset form lists them.
 struct PresetLimits {

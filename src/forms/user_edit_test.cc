@@ -5,7 +5,7 @@
 namespace qx {
 namespace {
 
-TEST(UserEdit, ReadPresetLimits) {
+TEST(UserForm, ReadPresetLimits) {
   struct Case {
     const char* what;
     std::vector<std::string> lines;
@@ -40,7 +40,7 @@ TEST(UserEdit, ReadPresetLimits) {
   }
 }
 
-TEST(UserEdit, UserLimitType) {
+TEST(UserForm, UserLimitType) {
   struct Case {
     bool found;
     int64_t v;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "limits/qx_info.h"
+#include "limits/user_limits.h"
 
 namespace qx {
 
@@ -31,9 +31,9 @@ struct Limit {
   /// Text of the field N_off; empty where the limit is not optional.
   std::string_view off_text;
   /// Where a record keeps its own value of the limit.
-  int64_t UserQXInfo::*own;
+  int64_t UserLimits::*own;
   /// Where a record keeps the value of the defaults.
-  int64_t UserQXInfo::*default_value;
+  int64_t UserLimits::*default_value;
   /// The lowest default that a slider starts at or shows as it is.
   int64_t lowest_default;
   /// The slider's highest value on the host `sys`.

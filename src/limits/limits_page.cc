@@ -10,7 +10,7 @@ namespace qx {
 
 namespace {
 
-using Config = QxBlockSliderElementConfig;
+using Config = LimitChoice;
 
 /// Field flags of the page: the type selector and the slider, the text
 /// fields, and the text fields shown as warnings.
@@ -32,14 +32,14 @@ std::string FieldOf(std::string_view name, const Config& c) {
 
 /// The type selector's body: for each offered type, a rule hiding the field
 /// of every other offered type.
-bool TypeSelect(MyEncoder& enc, const QxBlockSliderElement& slider, const std::string& field) {
-  const std::optional<StartHandle> select = enc.Start("select", field);
+bool TypeSelect(XmlWriter& enc, const LimitSlider& slider, const std::string& field) {
+  const std::optional<OpenElement> select = enc.Start("select", field);
   if (!select) return false;
-  for (const Config& shown : QxBlockSliderElementConfigs) {
+  for (const Config& shown : kLimitChoices) {
     if (!Offers(slider.Optional, shown)) continue;
-    for (const Config& hidden : QxBlockSliderElementConfigs) {
+    for (const Config& hidden : kLimitChoices) {
       if (!Offers(slider.Optional, hidden) || hidden.Variant == shown.Variant) continue;
-      const SSM rule = {{"value", std::string(shown.Variant)},
+      const AttrMap rule = {{"value", std::string(shown.Variant)},
                         {"hide", FieldOf(slider.Name, hidden)}};
       if (!enc.StartWithEnd("if", "", rule)) return false;
     }
@@ -58,44 +58,44 @@ std::string DefaultText(const Limit& limit, int64_t d) {
 
 }  // namespace
 
-bool QxLimitsPage(MyEncoder& enc, std::span<const QxBlockSliderElement> sliders) {
-  return enc.Page("qxlimits", [&](MyEncoder& e) {
+bool WriteLimitsPage(XmlWriter& enc, std::span<const LimitSlider> sliders) {
+  return enc.Page("qxlimits", [&](XmlWriter& e) {
     if (!e.CheckBox("qxfs", kExpert)) return false;
-    for (const QxBlockSliderElement& slider : sliders) {
-      if (!QxComponentBlock(e, slider)) return false;
+    for (const LimitSlider& slider : sliders) {
+      if (!WriteLimitField(e, slider)) return false;
     }
     return true;
   });
 }
 
-bool QxComponentBlock(MyEncoder& enc, const QxBlockSliderElement& slider) {
+bool WriteLimitField(XmlWriter& enc, const LimitSlider& slider) {
   const std::string type_field = slider.Name + "type";
   if (!enc.Field(type_field, kExpert,
-                 [&](MyEncoder& e) { return TypeSelect(e, slider, type_field); }))
+                 [&](XmlWriter& e) { return TypeSelect(e, slider, type_field); }))
     return false;
-  for (const Config& type : QxBlockSliderElementConfigs) {
+  for (const Config& type : kLimitChoices) {
     if (!Offers(slider.Optional, type)) continue;
     bool ok;
     if (type.IsSlider) {
-      ok = enc.Field(slider.Name, kExpert, [&](MyEncoder& e) {
+      ok = enc.Field(slider.Name, kExpert, [&](XmlWriter& e) {
         return Slider(e, slider.Name, slider.Min, slider.Max, slider.Step, kExpert);
       });
     } else {
       const std::string field = FieldOf(slider.Name, type);
       const FieldFlags flags = type.IsWarning ? kExpertWarning : kExpertText;
-      ok = enc.Field(field, flags, [&](MyEncoder& e) { return Text(e, field, type.Img, flags); });
+      ok = enc.Field(field, flags, [&](XmlWriter& e) { return Text(e, field, type.Img, flags); });
     }
     if (!ok) return false;
   }
   return true;
 }
 
-bool Text(MyEncoder& enc, std::string_view name, std::string_view img, FieldFlags flags) {
+bool Text(XmlWriter& enc, std::string_view name, std::string_view img, FieldFlags flags) {
   if (!img.empty()) {
-    const SSM icon = {{"width", "18"}, {"height", "18"}, {"img", std::string(img)}};
+    const AttrMap icon = {{"width", "18"}, {"height", "18"}, {"img", std::string(img)}};
     if (!enc.StartWithEnd("img", std::string(name) + "_img", icon)) return false;
   }
-  SSM attrs;
+  AttrMap attrs;
   if (flags & kTextBanner) {
     attrs["type"] = "banner";
     attrs["status"] = flags & kTextWarning ? "danger" : "success";
@@ -106,17 +106,17 @@ bool Text(MyEncoder& enc, std::string_view name, std::string_view img, FieldFlag
   return enc.StartWithEnd("textdata", name, attrs);
 }
 
-bool Slider(MyEncoder& enc, std::string_view name, int64_t min, int64_t max, int64_t step,
+bool Slider(XmlWriter& enc, std::string_view name, int64_t min, int64_t max, int64_t step,
             FieldFlags flags) {
-  SSM attrs = SliderAttrs(min, max, step);
+  AttrMap attrs = SliderAttrs(min, max, step);
   if (flags & kFieldSetValues) attrs["setvalues"] = "yes";
   return enc.StartWithEnd("slider", name, attrs);
 }
 
-void QxBlockValues(MyEncoder& enc, const UserQXInfo& info, bool srv) {
+void WriteLimitValues(XmlWriter& enc, const UserLimits& info, bool srv) {
   for (const Limit& limit : kLimits) {
     std::vector<std::string> types;
-    for (const Config& type : QxBlockSliderElementConfigs) {
+    for (const Config& type : kLimitChoices) {
       if (!Offers(limit.optional, type) || (srv && type.Variant == "Default")) continue;
       types.emplace_back(type.Variant);
     }
@@ -130,7 +130,7 @@ void QxBlockValues(MyEncoder& enc, const UserQXInfo& info, bool srv) {
   }
 }
 
-void QxBlockMsg(MyEncoder& enc, bool srv) {
+void WriteLimitCaptions(XmlWriter& enc, bool srv) {
   enc.Msg("qxfs", "Включить изоляцию Zembra");
   enc.Msg("qxlimits",
           srv ? "Лимиты и изоляция QX (глобальные значения по умолчанию)" : "Лимиты и изоляция QX");

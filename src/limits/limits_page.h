@@ -7,7 +7,7 @@
 // slider field N. The selector's rules hide, for the chosen type, the
 // fields of every other type.
 //
-// The element writers of MyEncoder know nothing of limits, so the limits
+// The element writers of XmlWriter know nothing of limits, so the limits
 // page's own field bodies (Text, Slider) are free functions here.
 #pragma once
 
@@ -15,9 +15,9 @@
 #include <span>
 #include <string_view>
 
-#include "limits/qx_info.h"
+#include "limits/user_limits.h"
 #include "limits/sliders.h"
-#include "xmlpipe/encoder.h"
+#include "xmlpipe/xml_writer.h"
 
 namespace qx {
 
@@ -30,32 +30,32 @@ constexpr FieldFlags kTextWarning = 0x0040;
 /// Writes the page "qxlimits": the isolation check box "qxfs", then the
 /// block of each of `sliders` in order. False at the first element that
 /// cannot be written.
-bool QxLimitsPage(MyEncoder& enc, std::span<const QxBlockSliderElement> sliders);
+bool WriteLimitsPage(XmlWriter& enc, std::span<const LimitSlider> sliders);
 
 /// Writes the fields of `slider`: its type selector, a text field for each
 /// offered type other than the slider, and the slider field, in the order
-/// of QxBlockSliderElementConfigs. False at the first field that cannot be
+/// of kLimitChoices. False at the first field that cannot be
 /// written.
-bool QxComponentBlock(MyEncoder& enc, const QxBlockSliderElement& slider);
+bool WriteLimitField(XmlWriter& enc, const LimitSlider& slider);
 
 /// The body of the text field `name`: the icon `name` + "_img" when `img`
 /// is not empty, then the textdata element `name`, shaped by kTextBanner
 /// and kTextWarning of `flags`.
-bool Text(MyEncoder& enc, std::string_view name, std::string_view img, FieldFlags flags);
+bool Text(XmlWriter& enc, std::string_view name, std::string_view img, FieldFlags flags);
 
 /// The body of the slider field `name`: an empty slider element with
 /// "min", "max" and "step", and "setvalues" for kFieldSetValues of `flags`.
-bool Slider(MyEncoder& enc, std::string_view name, int64_t min, int64_t max, int64_t step,
+bool Slider(XmlWriter& enc, std::string_view name, int64_t min, int64_t max, int64_t step,
             FieldFlags flags);
 
 /// Writes the selection lists of the four type selectors, then the texts of
 /// the text fields, showing the defaults of `info`. `srv` (the server
 /// defaults form) leaves "Default" out of the lists. Results unchecked.
-void QxBlockValues(MyEncoder& enc, const UserQXInfo& info, bool srv);
+void WriteLimitValues(XmlWriter& enc, const UserLimits& info, bool srv);
 
 /// Writes the captions of the check box, the page (the server defaults
 /// form, `srv`, has its own) and the four type selectors with their hints.
 /// Results unchecked.
-void QxBlockMsg(MyEncoder& enc, bool srv);
+void WriteLimitCaptions(XmlWriter& enc, bool srv);
 
 }  // namespace qx

@@ -10,7 +10,7 @@ namespace {
 /// What `write` puts into a fresh encoder; it must report success.
 template <typename Write>
 std::string Written(Write write) {
-  MyEncoder enc;
+  XmlWriter enc;
   EXPECT_TRUE(write(enc));
   return enc.ToPrettyString();
 }
@@ -117,31 +117,31 @@ constexpr std::string_view kPage = R"(<page tervalion="yes" name="qxlimits">
   </field>
 </page>)";
 
-TEST(QxLimitsPage, WholePageByteForByte) {
-  const auto sliders = qxBlockInit({.Cpu = 4, .Mem = 7983, .Swap = 2047}, UserQXInfo());
-  EXPECT_EQ(Written([&](MyEncoder& e) { return QxLimitsPage(e, sliders); }), kPage);
+TEST(WriteLimitsPage, WholePageByteForByte) {
+  const auto sliders = MakeSliders({.Cpu = 4, .Mem = 7983, .Swap = 2047}, UserLimits());
+  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitsPage(e, sliders); }), kPage);
 }
 
-TEST(QxComponentBlock, SliderIsWrittenUnchecked) {
+TEST(WriteLimitField, SliderIsWrittenUnchecked) {
   // No host figures: Max 0 below Min, written as it is; Value is not shown.
-  QxBlockSliderElement slider = qxBlockInit(SystemInfo(), UserQXInfo())[0];
+  LimitSlider slider = MakeSliders(SystemInfo(), UserLimits())[0];
   slider.Value = -1;
-  const std::string block = Written([&](MyEncoder& e) { return QxComponentBlock(e, slider); });
+  const std::string block = Written([&](XmlWriter& e) { return WriteLimitField(e, slider); });
   const std::string slider_element =
       R"(<slider tervalion="yes" name="qxcpu" max="0" min="10" step="10"></slider>)";
   EXPECT_NE(block.find(slider_element), std::string::npos) << block;
   EXPECT_EQ(block.find("-1"), std::string::npos) << block;
 }
 
-TEST(QxComponentBlock, FieldsAndRulesFollowTheSlidersOptions) {
+TEST(WriteLimitField, FieldsAndRulesFollowTheSlidersOptions) {
   struct Case {
     bool optional;
     size_t fields, rules;
   } cases[] = {{false, 4, 6}, {true, 5, 12}};
   for (const Case& c : cases) {
-    QxBlockSliderElement slider = qxBlocksInit()[1];
+    LimitSlider slider = NamedSliders()[1];
     slider.Optional = c.optional;
-    const std::string block = Written([&](MyEncoder& e) { return QxComponentBlock(e, slider); });
+    const std::string block = Written([&](XmlWriter& e) { return WriteLimitField(e, slider); });
     auto count = [&](std::string_view tag) {
       size_t n = 0;
       for (size_t at = block.find(tag); at != std::string::npos; at = block.find(tag, at + 1)) ++n;
@@ -171,12 +171,12 @@ TEST(FieldBodies, FlagsShapeTextAndSlider) {
        R"(<textdata tervalion="yes" name="f" status="danger" type="banner"></textdata>)"},
   };
   for (const Case& c : texts) {
-    EXPECT_EQ(Written([&](MyEncoder& e) { return Text(e, "f", c.img, c.flags); }), c.want)
+    EXPECT_EQ(Written([&](XmlWriter& e) { return Text(e, "f", c.img, c.flags); }), c.want)
         << c.flags;
   }
-  EXPECT_EQ(Written([](MyEncoder& e) { return Slider(e, "s", -10, 0, 5, 0x01); }),
+  EXPECT_EQ(Written([](XmlWriter& e) { return Slider(e, "s", -10, 0, 5, 0x01); }),
             R"(<slider tervalion="yes" name="s" max="0" min="-10" step="5"></slider>)");
-  EXPECT_EQ(Written([](MyEncoder& e) { return Slider(e, "s", 10, 400, 10, 0x03); }),
+  EXPECT_EQ(Written([](XmlWriter& e) { return Slider(e, "s", 10, 400, 10, 0x03); }),
             R"(<slider tervalion="yes" name="s" max="400" min="10" setvalues="yes" step="10">)"
             "</slider>");
 }
@@ -193,8 +193,8 @@ constexpr std::string_view kTexts = R"(<qxcpu_unlimited tervalion="yes">Потр
 <qxproc_unlimited tervalion="yes">Количество процессов не лимитировано</qxproc_unlimited>
 <qxproc_default tervalion="yes">Лимит процессов по умолчанию: -1</qxproc_default>)";
 
-TEST(QxBlockValues, ListsThenTexts) {
-  UserQXInfo info;
+TEST(WriteLimitValues, ListsThenTexts) {
+  UserLimits info;
   info.qxCpuDefault = 250;
   info.qxMemDefault = 0;
   info.qxSwapDefault = 1;
@@ -237,13 +237,13 @@ TEST(QxBlockValues, ListsThenTexts) {
   <val tervalion="yes" key="Unlimited">Unlimited</val>
   <val tervalion="yes" key="Custom">Custom</val>
 </slist>)";
-  EXPECT_EQ(Written([&](MyEncoder& e) { return QxBlockValues(e, info, false), true; }),
+  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false), true; }),
             user_lists + "\n" + std::string(kTexts));
-  EXPECT_EQ(Written([&](MyEncoder& e) { return QxBlockValues(e, info, true), true; }),
+  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitValues(e, info, true), true; }),
             srv_lists + "\n" + std::string(kTexts));
 }
 
-TEST(QxBlockValues, DefaultTexts) {
+TEST(WriteLimitValues, DefaultTexts) {
   struct Case {
     int64_t d;
     std::string cpu, swap;
@@ -255,10 +255,10 @@ TEST(QxBlockValues, DefaultTexts) {
       {INT64_MIN, "-9223372036854775808", "-9223372036854775808"},
   };
   for (const Case& c : cases) {
-    UserQXInfo info;
+    UserLimits info;
     info.qxCpuDefault = info.qxMemDefault = info.qxSwapDefault = info.qxProcDefault = c.d;
     const std::string values =
-        Written([&](MyEncoder& e) { return QxBlockValues(e, info, false), true; });
+        Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false), true; });
     const std::string want[] = {
         R"(<qxcpu_default tervalion="yes">Лимит CPU по умолчанию: )" + c.cpu + "<",
         R"(<qxmem_default tervalion="yes">Лимит памяти по умолчанию: )" + c.cpu + "<",
@@ -269,8 +269,8 @@ TEST(QxBlockValues, DefaultTexts) {
   }
 }
 
-TEST(QxBlockMsg, CaptionsInOrder) {
-  EXPECT_EQ(Written([](MyEncoder& e) { return QxBlockMsg(e, false), true; }),
+TEST(WriteLimitCaptions, CaptionsInOrder) {
+  EXPECT_EQ(Written([](XmlWriter& e) { return WriteLimitCaptions(e, false), true; }),
             R"(<msg tervalion="yes" name="qxfs">Включить изоляцию Zembra</msg>
 <msg tervalion="yes" name="qxlimits">Лимиты и изоляция QX</msg>
 <msg tervalion="yes" name="qxcputype">CPU</msg>
@@ -281,7 +281,7 @@ TEST(QxBlockMsg, CaptionsInOrder) {
 <msg tervalion="yes" name="hint_qxswaptype">SWAP</msg>
 <msg tervalion="yes" name="qxproctype">PROC</msg>
 <msg tervalion="yes" name="hint_qxproctype">PROC</msg>)");
-  EXPECT_EQ(Written([](MyEncoder& e) { return QxBlockMsg(e, true), true; }),
+  EXPECT_EQ(Written([](XmlWriter& e) { return WriteLimitCaptions(e, true), true; }),
             R"(<msg tervalion="yes" name="qxfs">Включить изоляцию Zembra</msg>
 <msg tervalion="yes" name="qxlimits">Лимиты и изоляция QX (глобальные значения по умолчанию)</msg>
 <msg tervalion="yes" name="qxcputype">CPU</msg>

@@ -50,7 +50,7 @@ bool Key(simdjson::ondemand::field& field, std::string_view* key) {
 }
 
 /// Reads the member `key` of a row; other keys are skipped.
-bool ReadRowMember(std::string_view key, value v, QXUserData* row) {
+bool ReadRowMember(std::string_view key, value v, ListingRow* row) {
   switch (key.size()) {
     case 2:
       if (key == "Id") return ReadInt(v, &row->Id);
@@ -72,7 +72,7 @@ bool ReadRowMember(std::string_view key, value v, QXUserData* row) {
 
 /// Reads one row object into `*row`, which starts all zero; a null row
 /// stays so.
-bool ReadRow(value v, QXUserData* row) {
+bool ReadRow(value v, ListingRow* row) {
   row->Id = row->Cpu = row->Pmem = row->Smem = row->Nproc = 0;
   row->Uname.clear();
   simdjson::ondemand::object obj;
@@ -91,14 +91,14 @@ bool ReadRow(value v, QXUserData* row) {
 
 /// Hands the rows of the array `v` to `*reader`; a null hands none and
 /// keeps those handed before.
-bool ReadRows(value v, QXRowReader* reader) {
+bool ReadRows(value v, ListingSink* reader) {
   bool null = false;
   if (v.is_null().get(null) != simdjson::SUCCESS) return false;
   if (null) return true;
   simdjson::ondemand::array arr;
   if (v.get_array().get(arr) != simdjson::SUCCESS) return false;
   reader->Restart();
-  QXUserData row;  // one for all: its name's storage is reused
+  ListingRow row;  // one for all: its name's storage is reused
   for (auto element : arr) {
     value item;
     if (element.get(item) != simdjson::SUCCESS || !ReadRow(item, &row)) return false;
@@ -107,7 +107,7 @@ bool ReadRows(value v, QXRowReader* reader) {
   return true;
 }
 
-bool Decode(const simdjson::padded_string_view json, QXRowReader* reader) {
+bool Decode(const simdjson::padded_string_view json, ListingSink* reader) {
   simdjson::ondemand::parser parser;
   simdjson::ondemand::document doc;
   if (parser.iterate(json).get(doc) != simdjson::SUCCESS) return false;
@@ -131,7 +131,7 @@ bool Decode(const simdjson::padded_string_view json, QXRowReader* reader) {
 
 }  // namespace
 
-bool DecodeQXResponse(std::string_view json, size_t capacity, QXRowReader* reader) {
+bool DecodeListing(std::string_view json, size_t capacity, ListingSink* reader) {
   if (capacity >= json.size() && capacity - json.size() >= kListingPadding)
     return Decode(simdjson::padded_string_view(json.data(), json.size(), capacity), reader);
   const simdjson::padded_string copy(json);

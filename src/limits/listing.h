@@ -10,7 +10,7 @@
 namespace qx {
 
 /// One row of the listing. Memory and swap are in bytes here.
-struct QXUserData {
+struct ListingRow {
   int64_t Id = 0;     ///< "Id": the tool's own record number; not used
   int64_t Cpu = 0;    ///< "Cpu": CPU limit, percent of one processor
   int64_t Pmem = 0;   ///< "Pmem": memory limit, bytes
@@ -21,16 +21,16 @@ struct QXUserData {
 
 /// Takes the rows of the listing one by one as it is read: a host may
 /// have many thousands of them, and a request needs few.
-class QXRowReader {
+class ListingSink {
  public:
   /// A "data" array begins: the rows handed out before no longer count.
   virtual void Restart() = 0;
   /// The next row of that array, in the tool's order; it lives only
   /// during the call.
-  virtual void Row(const QXUserData& row) = 0;
+  virtual void Row(const ListingRow& row) = 0;
 
  protected:
-  ~QXRowReader() = default;
+  ~ListingSink() = default;
 };
 
 /// Bytes past the end of a listing text that the reader may look at.
@@ -47,6 +47,6 @@ constexpr size_t kListingPadding = 64;
 /// rows); unknown keys are skipped; of a key given twice, the last counts
 /// (a second "data" array restarts the rows). Keys and texts are compared
 /// unescaped.
-bool DecodeQXResponse(std::string_view json, size_t capacity, QXRowReader* reader);
+bool DecodeListing(std::string_view json, size_t capacity, ListingSink* reader);
 
 }  // namespace qx

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "limits/listing.h"
-#include "limits/qx_info.h"
+#include "limits/user_limits.h"
 
 namespace qx {
 namespace {
@@ -36,7 +36,7 @@ void BM_ReadListing(benchmark::State& state) {
   const std::string padded = json + std::string(kListingPadding, '\0');
   const std::string wanted = "user09999";  // near the end: the walk goes almost all the way
   for (auto _ : state) {
-    UserQXInfo info;
+    UserLimits info;
     info.userName = wanted;
     if (!ReadListing(std::string_view(padded).substr(0, json.size()), padded.size(), &info))
       state.SkipWithError("listing unreadable");

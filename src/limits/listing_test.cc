@@ -12,10 +12,10 @@ namespace {
 using Spelled = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, std::string>;
 
 /// Keeps the rows that count: those of the last "data" array.
-class Collect final : public QXRowReader {
+class Collect final : public ListingSink {
  public:
   void Restart() override { rows.clear(); }
-  void Row(const QXUserData& d) override {
+  void Row(const ListingRow& d) override {
     rows.emplace_back(d.Id, d.Cpu, d.Pmem, d.Smem, d.Nproc, d.Uname);
   }
   std::vector<Spelled> rows;
@@ -26,17 +26,17 @@ class Collect final : public QXRowReader {
 /// alike, false when both refuse it.
 bool Decode(const std::string& json, std::vector<Spelled>* rows, char filler = '1') {
   Collect copied, in_place;
-  const bool from_copy = DecodeQXResponse(json, json.size(), &copied);
+  const bool from_copy = DecodeListing(json, json.size(), &copied);
   const std::string padded = json + std::string(kListingPadding, filler);
   const bool where_it_lies =
-      DecodeQXResponse(std::string_view(padded).substr(0, json.size()), padded.size(), &in_place);
+      DecodeListing(std::string_view(padded).substr(0, json.size()), padded.size(), &in_place);
   EXPECT_EQ(from_copy, where_it_lies) << json;
   EXPECT_EQ(copied.rows, in_place.rows) << json;
   *rows = copied.rows;
   return from_copy;
 }
 
-TEST(DecodeQXResponse, ReadsRowsInOrder) {
+TEST(DecodeListing, ReadsRowsInOrder) {
   const std::string json = R"({"err": "", "data": [
       {"Id": 0, "Cpu": 200, "Pmem": 1073741824, "Smem": -1, "Nproc": 64, "Uname": "default"},
       {"Id": 7, "Cpu": 50, "Pmem": -1, "Smem": 1, "Nproc": 100, "Uname": "web1"}]})";
@@ -46,7 +46,7 @@ TEST(DecodeQXResponse, ReadsRowsInOrder) {
                                         {7, 50, -1, 1, 100, "web1"}}));
 }
 
-TEST(DecodeQXResponse, LenientWhereTheListingLeavesRoom) {
+TEST(DecodeListing, LenientWhereTheListingLeavesRoom) {
   struct Case {
     std::string json;
     std::vector<Spelled> want;
@@ -82,7 +82,7 @@ TEST(DecodeQXResponse, LenientWhereTheListingLeavesRoom) {
   }
 }
 
-TEST(DecodeQXResponse, WrongKindOrBrokenTextIsUnreadable) {
+TEST(DecodeListing, WrongKindOrBrokenTextIsUnreadable) {
   const std::string cases[] = {
       // Not an integer where one belongs.
       R"({"data":[{"Cpu":1.0}]})",

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "limits/qx_info.h"
-#include "xmlpipe/detector.h"
+#include "limits/user_limits.h"
+#include "xmlpipe/element_finder.h"
 
 namespace qx {
 
 /// One limit type (variant) that a slider can offer.
-struct QxBlockSliderElementConfig {
+struct LimitChoice {
   /// The type's name: what the type selector holds and submits.
   std::string_view Variant;
   /// Panel icon shown before the type's text; empty for none.
@@ -27,7 +27,7 @@ struct QxBlockSliderElementConfig {
 };
 
 /// The limit types, in the order of the page's fields and selector rules.
-inline constexpr std::array<QxBlockSliderElementConfig, 4> QxBlockSliderElementConfigs = {{
+inline constexpr std::array<LimitChoice, 4> kLimitChoices = {{
     {"Unlimited", "t-max", false, false, true},
     {"Default", "t-mon", false, false, false},
     {"Custom", "", true, false, false},
@@ -35,7 +35,7 @@ inline constexpr std::array<QxBlockSliderElementConfig, 4> QxBlockSliderElementC
 }};
 
 /// One limit slider.
-struct QxBlockSliderElement {
+struct LimitSlider {
   /// Form field name, and the stem of its companion fields; the submitted
   /// value arrives as "PARAM_" + Name.
   std::string Name;
@@ -45,19 +45,19 @@ struct QxBlockSliderElement {
   int64_t Value = 0;  ///< the value the slider shows
   /// Finds the slider's own element in a document; empty (matching
   /// nothing) until a form handler configures it.
-  SP Detector;
+  ElementFinder Detector;
   /// The slider also offers the types marked OptionalOnly ("Off").
   bool Optional = false;
 };
 
 /// The four sliders with only their names set: "qxcpu", "qxmem", "qxswap",
 /// "qxproc".
-const std::array<QxBlockSliderElement, 4>& qxBlocksInit();
+const std::array<LimitSlider, 4>& NamedSliders();
 
 /// The four sliders of one request, CPU, memory, swap and processes, scaled
 /// by the host totals `sys` and starting at the values of `info` (its
 /// defaults where it has none of its own). Values are neither clamped to
 /// the range nor aligned to the step.
-std::array<QxBlockSliderElement, 4> qxBlockInit(const SystemInfo& sys, const UserQXInfo& info);
+std::array<LimitSlider, 4> MakeSliders(const SystemInfo& sys, const UserLimits& info);
 
 }  // namespace qx

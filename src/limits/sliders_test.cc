@@ -6,20 +6,20 @@ namespace qx {
 namespace {
 
 /// A record with its own value v and default d in all four limits.
-UserQXInfo Record(int64_t v, int64_t d) {
-  UserQXInfo info;
+UserLimits Record(int64_t v, int64_t d) {
+  UserLimits info;
   info.qxCpu = info.qxMem = info.qxSwap = info.qxProc = v;
   info.qxCpuDefault = info.qxMemDefault = info.qxSwapDefault = info.qxProcDefault = d;
   return info;
 }
 
-std::array<int64_t, 4> Values(const SystemInfo& sys, const UserQXInfo& info) {
-  const auto blocks = qxBlockInit(sys, info);
+std::array<int64_t, 4> Values(const SystemInfo& sys, const UserLimits& info) {
+  const auto blocks = MakeSliders(sys, info);
   return {blocks[0].Value, blocks[1].Value, blocks[2].Value, blocks[3].Value};
 }
 
-TEST(QxBlockInit, ElementsInOrderScaledByTheHost) {
-  const auto blocks = qxBlockInit({.Cpu = 4, .Mem = 7983, .Swap = 2047}, UserQXInfo());
+TEST(MakeSliders, ElementsInOrderScaledByTheHost) {
+  const auto blocks = MakeSliders({.Cpu = 4, .Mem = 7983, .Swap = 2047}, UserLimits());
   struct Want {
     const char* name;
     int64_t min, max, step;
@@ -41,12 +41,12 @@ TEST(QxBlockInit, ElementsInOrderScaledByTheHost) {
   }
 }
 
-TEST(QxBlockInit, StartingValues) {
+TEST(MakeSliders, StartingValues) {
   const SystemInfo host = {.Cpu = 2, .Mem = 3999, .Swap = 1999};
   struct Case {
     const char* what;
     SystemInfo sys;
-    UserQXInfo info;
+    UserLimits info;
     std::array<int64_t, 4> want;  // cpu, mem, swap, proc
   } cases[] = {
       {"own values taken as they are", host, Record(50, 200), {50, 50, 50, 50}},
@@ -68,18 +68,18 @@ TEST(QxBlockInit, StartingValues) {
   for (const Case& c : cases) EXPECT_EQ(Values(c.sys, c.info), c.want) << c.what;
 }
 
-TEST(QxBlockInit, SwapOffStartsLikeNoSwapLimit) {
+TEST(MakeSliders, SwapOffStartsLikeNoSwapLimit) {
   const SystemInfo host = {.Cpu = 1, .Mem = 1000, .Swap = 1000};
-  UserQXInfo info = Record(1, 0);
+  UserLimits info = Record(1, 0);
   EXPECT_EQ(Values(host, info), (std::array<int64_t, 4>{1, 1, 1000, 1}));
   info.qxSwapDefault = 300;
-  EXPECT_EQ(qxBlockInit(host, info)[2].Value, 300);
+  EXPECT_EQ(MakeSliders(host, info)[2].Value, 300);
 }
 
-TEST(QxBlocksInit, NamesOnly) {
+TEST(NamedSliders, NamesOnly) {
   const char* names[] = {"qxcpu", "qxmem", "qxswap", "qxproc"};
   for (size_t i = 0; i < 4; ++i) {
-    const QxBlockSliderElement& b = qxBlocksInit()[i];
+    const LimitSlider& b = NamedSliders()[i];
     EXPECT_EQ(b.Name, names[i]);
     EXPECT_EQ(std::tie(b.Min, b.Max, b.Step, b.Value, b.Optional),
               std::make_tuple(0, 0, 0, 0, false))

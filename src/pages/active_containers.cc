@@ -95,7 +95,7 @@ std::string SelectContainerRows(const std::vector<std::string>& lines, std::stri
   return selected;
 }
 
-std::string showactiveqx(const std::string&, EnvMap& env) {
+std::string ActiveContainersPage(const std::string&, EnvMap& env) {
   std::string page;
   if (env.Is("AUTH_USER", "root") && env.Empty("PARAM_elid")) {
     for (const std::string& line : QxpsOverview()) {
@@ -111,7 +111,7 @@ std::string showactiveqx(const std::string&, EnvMap& env) {
   page = ReplaceAll(page, R"(autoupdate="10")", R"(key="ID" autoupdate="11")");
   page = ReplaceAll(page, "</messages>",
                     R"(<msg name="short_edit">Подробный отчет</msg></messages>)");
-  return injectsslists(std::move(page), env, "metadata");
+  return PeriodListInserts(std::move(page), env, "metadata");
 }
 
 }  // namespace qx

@@ -13,7 +13,7 @@ namespace qx {
 /// The active container list: the overview for "root" without a selected
 /// row, the rows of the container named by PARAM_elid otherwise. The
 /// panel's document is not read.
-std::string showactiveqx(const std::string& doc, EnvMap& env);
+std::string ActiveContainersPage(const std::string& doc, EnvMap& env);
 
 /// The rows of container `id` in the process listing `lines`: its first
 /// row and the rows with an empty ID that follow it, up to the next row

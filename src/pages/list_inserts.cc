@@ -43,7 +43,7 @@ std::string_view InsertText(const EnvMap& env) {
 
 }  // namespace
 
-std::string injectsslists(std::string doc, const EnvMap& env, std::string_view tag) {
+std::string PeriodListInserts(std::string doc, const EnvMap& env, std::string_view tag) {
   const std::string_view insert = InsertText(env);
   if (insert.empty()) return doc;
   const std::string open = "<" + std::string(tag);

@@ -11,6 +11,6 @@ namespace qx {
 
 /// `doc` with the insert text of the request's function placed after every
 /// opening tag whose name begins with `tag`.
-std::string injectsslists(std::string doc, const EnvMap& env, std::string_view tag);
+std::string PeriodListInserts(std::string doc, const EnvMap& env, std::string_view tag);
 
 }  // namespace qx

@@ -11,10 +11,10 @@ EnvMap Action(const char* name) {
   return env;
 }
 
-TEST(Injectsslists, InsertsAfterEveryOpeningTagWithThePrefix) {
+TEST(PeriodListInsertsTest, InsertsAfterEveryOpeningTagWithThePrefix) {
   const EnvMap env = Action("showstatqx");
   const std::string doc = "<?xml?><doc a=\"1\"><docs/><doc/><document>x</document></doc><do>";
-  const std::string out = injectsslists(doc, env, "doc");
+  const std::string out = PeriodListInserts(doc, env, "doc");
   std::string want;
   for (const char* piece : {"<?xml?><doc a=\"1\">", "<docs/>", "<doc/>", "<document>"}) {
     want += piece;
@@ -24,7 +24,7 @@ TEST(Injectsslists, InsertsAfterEveryOpeningTagWithThePrefix) {
   EXPECT_EQ(out, want);
 }
 
-TEST(Injectsslists, LeavesTheDocumentAloneWhenNothingMatches) {
+TEST(PeriodListInsertsTest, LeavesTheDocumentAloneWhenNothingMatches) {
   struct Case {
     const char* action;
     std::string doc;
@@ -34,16 +34,16 @@ TEST(Injectsslists, LeavesTheDocumentAloneWhenNothingMatches) {
       {"showstatqx", "<root>doc</root>"},  // no "<doc"
       {"showstatqx", "text <doc without end"},
   };
-  for (const Case& c : cases) EXPECT_EQ(injectsslists(c.doc, Action(c.action), "doc"), c.doc);
+  for (const Case& c : cases) EXPECT_EQ(PeriodListInserts(c.doc, Action(c.action), "doc"), c.doc);
 }
 
-TEST(Injectsslists, TagSpansLinesUpToTheNextClosingBracket) {
-  const std::string out = injectsslists("<metadata\n name=\"x\">", Action("showactiveqx"), "metadata");
+TEST(PeriodListInsertsTest, TagSpansLinesUpToTheNextClosingBracket) {
+  const std::string out = PeriodListInserts("<metadata\n name=\"x\">", Action("showactiveqx"), "metadata");
   EXPECT_EQ(out.rfind("<metadata\n name=\"x\">\n        <toolbar>", 0), 0u);
 }
 
-TEST(Injectsslists, InsertTextsAreExact) {
-  EXPECT_EQ(injectsslists("<doc>", Action("showactiveqx"), "doc"),
+TEST(PeriodListInsertsTest, InsertTextsAreExact) {
+  EXPECT_EQ(PeriodListInserts("<doc>", Action("showactiveqx"), "doc"),
             "<doc>\n        <toolbar>"
             "\n            <toolbtn func=\"showactiveqx\" type=\"edit\" img=\"t-editlist\" "
             "nogroupedit=\"yes\" name=\"edit\" default=\"yes\" notext=\"yes\"></toolbtn>"
@@ -52,7 +52,7 @@ TEST(Injectsslists, InsertTextsAreExact) {
             "\n            <toolbtn func=\"journal.filter\" type=\"new\" img=\"t-filter\" "
             "name=\"filter\"></toolbtn>"
             "\n        </toolbar>");
-  const std::string period = injectsslists("<doc>", Action("showstatqx"), "doc");
+  const std::string period = PeriodListInserts("<doc>", Action("showstatqx"), "doc");
   EXPECT_EQ(period.rfind("<doc>\n        <slist name=\"period\">\n            <val", 0), 0u);
   EXPECT_NE(period.find("\n            <val msg=\"yes\" key=\"today\">текущий день</val>"
                         "\n            <val msg=\"yes\" key=\"currentweek\">текущая неделя</val>"),

@@ -205,13 +205,13 @@ std::string ListingRows(const std::vector<std::string>& lines) {
   return rows;
 }
 
-std::string showstatqx(const std::string&, EnvMap&) {
+std::string UsageStatsPage(const std::string&, EnvMap&) {
   std::string page(kListHead);
   const RunResult users = MgrctlUsers();
   CheckRun(users);
   page += ListingRows(OutputLines(users));
   page += "</doc>";
-  return cleanXML(page);
+  return TrimLines(page);
 }
 
 std::optional<std::string> ReportSubject(const EnvMap& env) {
@@ -221,7 +221,7 @@ std::optional<std::string> ReportSubject(const EnvMap& env) {
   return std::nullopt;
 }
 
-std::string showuserstats(const std::string& doc, EnvMap& env) {
+std::string UsageReportPage(const std::string& doc, EnvMap& env) {
   const std::optional<std::string> subject = ReportSubject(env);
   if (!subject) return doc;
   static const std::string kDefaultPeriod = "1h", kDefaultMinutes = "10";
@@ -239,7 +239,7 @@ std::string showuserstats(const std::string& doc, EnvMap& env) {
   AppendElement(&page, "qxsredperiod", env.Val("PARAM_qxsredperiod"));
   AppendElement(&page, "qxperiod", env.Val("PARAM_qxperiod"));
   page += "</doc>\n";
-  return cleanXML(page);
+  return TrimLines(page);
 }
 
 }  // namespace qx

@@ -13,11 +13,11 @@ namespace qx {
 
 /// The statistics list: one row per line of the panel's user listing. The
 /// panel's document is not read.
-std::string showstatqx(const std::string& doc, EnvMap& env);
+std::string UsageStatsPage(const std::string& doc, EnvMap& env);
 
 /// The usage report of the subject user over the requested period. Returns
 /// `doc` unchanged when "root" names no subject.
-std::string showuserstats(const std::string& doc, EnvMap& env);
+std::string UsageReportPage(const std::string& doc, EnvMap& env);
 
 /// The list rows for the lines of the panel's user listing: an elem per
 /// line holding user, active and fullname elements in field order, their

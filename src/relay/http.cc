@@ -330,7 +330,7 @@ void catHandler(std::string* body, httplib::Response& res) {
 
 }  // namespace
 
-void writePID() {
+void WritePidFile() {
   std::string err;
   // A new file rather than new content: a forwarder that has just found
   // the old file stale can tell that this one is not it.
@@ -340,9 +340,9 @@ void writePID() {
   }
 }
 
-void writePWD() {
+void WritePasswordFile() {
   std::string pwd, err;
-  if (!generatePassword(16, &pwd, &err)) {
+  if (!GeneratePassword(16, &pwd, &err)) {
     PrintOut("Ошибка: " + err + "\n");
     return;
   }
@@ -410,8 +410,8 @@ void StartDebugServer(DocumentProcessor process) {
   server.LengthenQueue();
   // Listening: only now do the files tell the instances the panel starts
   // that there is a server to forward to.
-  writePID();
-  writePWD();
+  WritePidFile();
+  WritePasswordFile();
   PrintOut("Режим отладки включен\n");
   PrintOut("Server starting on port " + std::to_string(port) + "...\n");
   server.listen_after_bind();
@@ -419,7 +419,7 @@ void StartDebugServer(DocumentProcessor process) {
   ::_exit(1);
 }
 
-std::optional<std::string> processDataHTTP(const std::string& doc,
+std::optional<std::string> ForwardToDebugServer(const std::string& doc,
                                            const std::vector<std::string>& env) {
   std::string password, err;
   if (!readPasswordFromFile(host().Path(paths::kPwdFile), &password, &err))

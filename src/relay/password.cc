@@ -46,7 +46,7 @@ int RandomBytes(char* buf, size_t n) {
 
 }  // namespace
 
-bool generatePassword(size_t n, std::string* out, std::string* err) {
+bool GeneratePassword(size_t n, std::string* out, std::string* err) {
   std::string bytes(n, '\0');
   if (const int failure = RandomBytes(bytes.data(), n); failure != 0) {
     *err = SysError("ошибка генерации пароля", failure);

@@ -11,7 +11,7 @@ namespace qx {
 /// Stores in `*out` a password of `n` characters of the URL-safe base64
 /// alphabet, made from `n` random bytes; on failure returns false with
 /// the reason in `*err`.
-bool generatePassword(size_t n, std::string* out, std::string* err);
+bool GeneratePassword(size_t n, std::string* out, std::string* err);
 
 /// `bytes` in base64 with the URL-safe alphabet of RFC 4648, section 5,
 /// without padding.

@@ -28,14 +28,14 @@ TEST(Password, Base64UrlFollowsRfc4648WithoutPadding) {
 
 TEST(Password, SixteenUrlSafeCharactersFreshEachTime) {
   std::string a, b, err;
-  ASSERT_TRUE(generatePassword(16, &a, &err)) << err;
-  ASSERT_TRUE(generatePassword(16, &b, &err)) << err;
+  ASSERT_TRUE(GeneratePassword(16, &a, &err)) << err;
+  ASSERT_TRUE(GeneratePassword(16, &b, &err)) << err;
   EXPECT_EQ(a.size(), 16u);
   EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
             std::string::npos)
       << a;
   EXPECT_NE(a, b);
-  ASSERT_TRUE(generatePassword(1, &a, &err));
+  ASSERT_TRUE(GeneratePassword(1, &a, &err));
   EXPECT_EQ(a.size(), 1u);
 }
 
@@ -65,7 +65,7 @@ TEST(Password, MadeFromUrandomWhereGetrandomFails) {
       char byte;
       if (!WithoutGetrandom(error) || ::getrandom(&byte, 1, 0) != -1 || errno != error) ::_exit(2);
       std::string a, b, err;
-      if (!generatePassword(16, &a, &err) || !generatePassword(16, &b, &err)) ::_exit(3);
+      if (!GeneratePassword(16, &a, &err) || !GeneratePassword(16, &b, &err)) ::_exit(3);
       const std::string both = a + b;
       ::_exit(::write(fds[1], both.data(), both.size()) == ssize_t(both.size()) ? 0 : 4);
     }

@@ -9,7 +9,7 @@
 
 namespace qx {
 
-bool isAnotherInstanceRunning() {
+bool DebugServerRunning() {
   const std::string path = host().Path(paths::kPidFile);
   std::string text, err;
   FileId id;

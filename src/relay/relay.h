@@ -18,16 +18,16 @@ using DocumentProcessor = std::string (*)(const std::string& doc, EnvMap& env);
 /// True when the process named in the PID file is our debug server: it
 /// runs our relay executable as our user and listens on the debug port. A
 /// PID file naming anything else is removed.
-bool isAnotherInstanceRunning();
+bool DebugServerRunning();
 
 /// Puts a new PID file holding this process's id in place of any old one;
 /// ends the process with status 1 when it cannot.
-void writePID();
+void WritePidFile();
 
 /// Makes the server's password and writes it to the password file. When
 /// no password can be made the server runs without one and refuses every
 /// request; when the file cannot be written the process ends with status 1.
-void writePWD();
+void WritePasswordFile();
 
 /// Starts the debug server: listens on the loopback address at the host's
 /// debug port, then writes the PID file and the password file, then serves
@@ -38,7 +38,7 @@ void writePWD();
 
 /// Forwards `doc` and `env` to the debug server and prints its answer and
 /// a newline; returns the error, if any, with nothing printed.
-std::optional<std::string> processDataHTTP(const std::string& doc,
+std::optional<std::string> ForwardToDebugServer(const std::string& doc,
                                            const std::vector<std::string>& env);
 
 }  // namespace qx

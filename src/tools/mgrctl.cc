@@ -9,7 +9,7 @@ namespace qx {
 namespace {
 
 std::vector<std::string> Mgrctl(std::vector<std::string> args) {
-  return runCmd(host().Path(paths::kMgrctl), args);
+  return RunForLines(host().Path(paths::kMgrctl), args);
 }
 
 RunResult MgrctlRun(std::vector<std::string> args) {

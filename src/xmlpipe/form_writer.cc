@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "xmlpipe/encoder.h"
+#include "xmlpipe/xml_writer.h"
 
 namespace qx {
 
@@ -21,71 +21,71 @@ std::string Decimal(int64_t v) {
 
 }  // namespace
 
-std::optional<StartHandle> MyEncoder::Start(std::string_view element, std::string_view name,
-                                            const SSM& attrs) {
+std::optional<OpenElement> XmlWriter::Start(std::string_view element, std::string_view name,
+                                            const AttrMap& attrs) {
   std::vector<Attr> list;
   list.reserve(2 + attrs.size());
   list.push_back(kMarker);
   if (!name.empty()) list.push_back({"name", name});
   for (const auto& [key, value] : attrs) list.push_back({key, value});
   if (!WriteStart(element, list)) return std::nullopt;
-  return StartHandle{std::string(element)};
+  return OpenElement{std::string(element)};
 }
 
-bool MyEncoder::End(const std::optional<StartHandle>& handle) {
+bool XmlWriter::End(const std::optional<OpenElement>& handle) {
   return handle && WriteEnd(handle->name);
 }
 
-bool MyEncoder::StartWithEnd(std::string_view element, std::string_view name, const SSM& attrs) {
+bool XmlWriter::StartWithEnd(std::string_view element, std::string_view name, const AttrMap& attrs) {
   return End(Start(element, name, attrs));
 }
 
-bool MyEncoder::StartWithBody(std::string_view element, std::string_view text, const SSM& attrs) {
-  const std::optional<StartHandle> handle = Start(element, "", attrs);
+bool XmlWriter::StartWithBody(std::string_view element, std::string_view text, const AttrMap& attrs) {
+  const std::optional<OpenElement> handle = Start(element, "", attrs);
   WriteText(text);
   return End(handle);
 }
 
-bool MyEncoder::Msg(std::string_view name, std::string_view text) {
-  const std::optional<StartHandle> handle = Start("msg", name);
+bool XmlWriter::Msg(std::string_view name, std::string_view text) {
+  const std::optional<OpenElement> handle = Start("msg", name);
   WriteText(text);
   return End(handle);
 }
 
-bool MyEncoder::Field(std::string_view name, FieldFlags flags, const ContentWriter& content) {
-  SSM attrs;
+bool XmlWriter::Field(std::string_view name, FieldFlags flags, const ContentWriter& content) {
+  AttrMap attrs;
   if (flags & kFieldExpert) attrs["experience"] = "expert";
   if (flags & kFieldNoName) attrs["noname"] = "yes";
-  const std::optional<StartHandle> handle = Start("field", name, attrs);
+  const std::optional<OpenElement> handle = Start("field", name, attrs);
   if (!handle || !content(*this)) return false;
   return End(handle);
 }
 
-bool MyEncoder::Page(std::string_view name, const ContentWriter& content) {
-  const std::optional<StartHandle> handle = Start("page", name);
+bool XmlWriter::Page(std::string_view name, const ContentWriter& content) {
+  const std::optional<OpenElement> handle = Start("page", name);
   if (!handle || !content(*this)) return false;
   return End(handle);
 }
 
-bool MyEncoder::CheckBox(std::string_view name, FieldFlags flags) {
-  return Field(name, flags, [&](MyEncoder& enc) {
-    SSM attrs = {{"type", "checkbox"}};
+bool XmlWriter::CheckBox(std::string_view name, FieldFlags flags) {
+  return Field(name, flags, [&](XmlWriter& enc) {
+    AttrMap attrs = {{"type", "checkbox"}};
     if (flags & kFieldSetValues) attrs["setvalues"] = "yes";
     return enc.StartWithEnd("input", name, attrs);
   });
 }
 
-bool MyEncoder::SliderValue(std::string_view element, int64_t min, int64_t max, int64_t step,
+bool XmlWriter::SliderValue(std::string_view element, int64_t min, int64_t max, int64_t step,
                             int64_t value) {
   return StartWithBody(element, Decimal(value), SliderAttrs(min, max, step));
 }
 
-SSM SliderAttrs(int64_t min, int64_t max, int64_t step) {
+AttrMap SliderAttrs(int64_t min, int64_t max, int64_t step) {
   return {{"min", Decimal(min)}, {"max", Decimal(max)}, {"step", Decimal(step)}};
 }
 
-bool MyEncoder::SlistValue(std::string_view name, const std::vector<std::string>& items) {
-  const std::optional<StartHandle> handle = Start("slist", name);
+bool XmlWriter::SlistValue(std::string_view name, const std::vector<std::string>& items) {
+  const std::optional<OpenElement> handle = Start("slist", name);
   if (!handle) return false;
   for (const std::string& item : items) {
     if (!StartWithBody("val", item, {{"key", item}})) return false;

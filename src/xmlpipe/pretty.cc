@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "base/text.h"
-#include "xmlpipe/decoder.h"
-#include "xmlpipe/encoder.h"
+#include "xmlpipe/xml_reader.h"
+#include "xmlpipe/xml_writer.h"
 
 namespace qx {
 
-std::string makepretty(const std::string& doc, const EnvMap&) {
-  MyDecoder dec(doc);
-  MyEncoder enc = NewMyEncoder();
+std::string Reencode(const std::string& doc, const EnvMap&) {
+  XmlReader dec(doc);
+  XmlWriter enc;
   // Indentation makes the output somewhat longer than the input. Pages of
   // the room reserved beyond what is written are never touched, so they
   // cost no memory, and the buffer is not copied while it grows.
@@ -25,7 +25,7 @@ std::string makepretty(const std::string& doc, const EnvMap&) {
   return doc;
 }
 
-std::string cleanXML(std::string_view text) {
+std::string TrimLines(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (;;) {

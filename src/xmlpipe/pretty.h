@@ -9,13 +9,13 @@
 
 namespace qx {
 
-/// `doc` read and re-encoded with MyEncoder. When it cannot be read or
+/// `doc` read and re-encoded with XmlWriter. When it cannot be read or
 /// written, says so on stderr and returns `doc` unchanged. The request
 /// environment is not used.
-std::string makepretty(const std::string& doc, const EnvMap& env);
+std::string Reencode(const std::string& doc, const EnvMap& env);
 
 /// `text` with every line trimmed of white space; the lines, empty ones and
 /// a final newline included, stay as many as they were.
-std::string cleanXML(std::string_view text);
+std::string TrimLines(std::string_view text);
 
 }  // namespace qx

@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "xmlpipe/decoder.h"
+#include "xmlpipe/xml_reader.h"
 #include "xmlpipe/panel_doc.h"
 #include "xmlpipe/pretty.h"
 
@@ -14,7 +14,7 @@ void BM_MakePretty(benchmark::State& state) {
   const std::string doc = PanelDocument(state.range(0));
   const EnvMap env;
   for (auto _ : state) {
-    std::string out = makepretty(doc, env);
+    std::string out = Reencode(doc, env);
     benchmark::DoNotOptimize(out);
   }
   state.SetBytesProcessed(state.iterations() * doc.size());
@@ -22,17 +22,17 @@ void BM_MakePretty(benchmark::State& state) {
 BENCHMARK(BM_MakePretty)->Arg(10 << 10)->Arg(1 << 20)->Arg(20 << 20)->Unit(benchmark::kMicrosecond);
 
 /// Only reads the same documents: the reader's share of the work.
-void BM_MyDecoder(benchmark::State& state) {
+void BM_XmlReader(benchmark::State& state) {
   const std::string doc = PanelDocument(state.range(0));
   for (auto _ : state) {
-    MyDecoder dec(doc);
+    XmlReader dec(doc);
     size_t tokens = 0;
     while (dec.Next() && dec.Current().kind != TokenKind::kNone) ++tokens;
     benchmark::DoNotOptimize(tokens);
   }
   state.SetBytesProcessed(state.iterations() * doc.size());
 }
-BENCHMARK(BM_MyDecoder)->Arg(10 << 10)->Arg(1 << 20)->Arg(20 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XmlReader)->Arg(10 << 10)->Arg(1 << 20)->Arg(20 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qx

@@ -15,7 +15,7 @@ std::string Repeat(std::string_view s, int n) {
 
 constexpr char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-TEST(MakePrettyTest, ReEncodesReadableDocuments) {
+TEST(ReencodeTest, ReEncodesReadableDocuments) {
   const struct {
     std::string in;
     std::string out;
@@ -35,10 +35,10 @@ TEST(MakePrettyTest, ReEncodesReadableDocuments) {
       {"\xEF\xBB\xBF<doc lang=\"ru\">\n\t<msg name=\"t\">  Пользователь  </msg>\n</doc>",
        std::string(kDecl) + "<doc lang=\"ru\">\n  <msg name=\"t\">  Пользователь  </msg>\n</doc>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(makepretty(c.in, EnvMap{}), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(Reencode(c.in, EnvMap{}), c.out) << c.in;
 }
 
-TEST(MakePrettyTest, ReturnsUnreadableDocumentsUnchanged) {
+TEST(ReencodeTest, ReturnsUnreadableDocumentsUnchanged) {
   const std::string docs[] = {
       "<doc><page name=\"qxlimits\">",  // truncated
       "<doc></page>",                   // mismatched
@@ -49,12 +49,12 @@ TEST(MakePrettyTest, ReturnsUnreadableDocumentsUnchanged) {
   };
   for (const std::string& doc : docs) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(makepretty(doc, EnvMap{}), doc);
+    EXPECT_EQ(Reencode(doc, EnvMap{}), doc);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Ошибка при кодировании XML\n");
   }
 }
 
-TEST(CleanXmlTest, TrimsEveryLineAndKeepsTheirNumber) {
+TEST(TrimLinesTest, TrimsEveryLineAndKeepsTheirNumber) {
   const struct {
     const char* in;
     const char* out;
@@ -65,7 +65,7 @@ TEST(CleanXmlTest, TrimsEveryLineAndKeepsTheirNumber) {
       {" \u00A0a\u3000 \nb", "a\nb"},
       {"  \n \n", "\n\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cleanXML(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(TrimLines(c.in), c.out) << c.in;
 }
 
 }  // namespace

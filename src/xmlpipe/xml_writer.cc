@@ -1,4 +1,4 @@
-#include "xmlpipe/encoder.h"
+#include "xmlpipe/xml_writer.h"
 
 #include <sys/mman.h>
 
@@ -88,7 +88,7 @@ void AppendEscaped(std::string* out, std::string_view s, bool attr) {
 
 }  // namespace
 
-bool MyEncoder::Encode(const Token& t) {
+bool XmlWriter::Encode(const Token& t) {
   if (t.kind == TokenKind::kCharData && IsBlank(t.text)) return true;
   if (t.kind == TokenKind::kProcInst) {
     if (initEncoded) return true;
@@ -133,7 +133,7 @@ bool MyEncoder::Encode(const Token& t) {
   return false;
 }
 
-std::string MyEncoder::ToPrettyString() {
+std::string XmlWriter::ToPrettyString() {
   const std::string_view trimmed = TrimSpace(prettyXML);
   const size_t front = trimmed.data() - prettyXML.data();
   prettyXML.resize(front + trimmed.size());
@@ -141,7 +141,7 @@ std::string MyEncoder::ToPrettyString() {
   return std::move(prettyXML);
 }
 
-void MyEncoder::Reserve(size_t bytes) {
+void XmlWriter::Reserve(size_t bytes) {
   prettyXML.reserve(bytes);
   // A large output is written once from front to back; in huge pages it
   // takes a few hundred page faults instead of thousands, which is most of
@@ -154,7 +154,7 @@ void MyEncoder::Reserve(size_t bytes) {
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-bool MyEncoder::WriteStart(std::string_view name, std::span<const Attr> attrs) {
+bool XmlWriter::WriteStart(std::string_view name, std::span<const Attr> attrs) {
   if (name.empty()) return false;
   const size_t depth = open_ends_.size();
   if (first_tag_) {
@@ -179,7 +179,7 @@ bool MyEncoder::WriteStart(std::string_view name, std::span<const Attr> attrs) {
   return true;
 }
 
-bool MyEncoder::WriteEnd(std::string_view name) {
+bool XmlWriter::WriteEnd(std::string_view name) {
   if (open_ends_.empty()) return false;
   const size_t begin = open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
   if (std::string_view(open_names_).substr(begin) != name) return false;
@@ -197,6 +197,6 @@ bool MyEncoder::WriteEnd(std::string_view name) {
   return true;
 }
 
-void MyEncoder::WriteText(std::string_view text) { AppendEscaped(&prettyXML, text, false); }
+void XmlWriter::WriteText(std::string_view text) { AppendEscaped(&prettyXML, text, false); }
 
 }  // namespace qx

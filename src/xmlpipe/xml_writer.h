@@ -1,4 +1,4 @@
-// MyEncoder: writes a token stream back out as indented XML text, and the
+// XmlWriter: writes a token stream back out as indented XML text, and the
 // elements of the panel's form language.
 #pragma once
 
@@ -16,11 +16,11 @@
 
 namespace qx {
 
-class MyEncoder;
+class XmlWriter;
 
 /// Extra attributes of one element written by the form element writer:
 /// attribute name to value, written in the map's order.
-using SSM = std::map<std::string, std::string>;
+using AttrMap = std::map<std::string, std::string>;
 
 /// Flag word of Field and CheckBox; bits not named here belong to their
 /// callers and are ignored by the writer.
@@ -33,20 +33,20 @@ constexpr FieldFlags kFieldSetValues = 0x0002;
 constexpr FieldFlags kFieldNoName = 0x0010;
 
 /// What Start returns on success: the element it opened.
-struct StartHandle {
+struct OpenElement {
   std::string name;
 };
 
 /// Writes the inner elements of a field or page through the encoder it is
 /// given; returns true when every write succeeded.
-using ContentWriter = std::function<bool(MyEncoder&)>;
+using ContentWriter = std::function<bool(XmlWriter&)>;
 
 /// Re-encodes one document into an in-memory buffer: one declaration
 /// first, then the tokens it is given, indented by two spaces per open
 /// element, never in the self-closing form, escaped for XML. It refuses a
 /// start tag without a name and an end tag that does not close the
 /// innermost open element; nothing is written for a refused token.
-class MyEncoder {
+class XmlWriter {
  public:
   /// Writes `t`, or drops it when it is blank character data or a
   /// processing instruction after the first; writes the declaration before
@@ -69,14 +69,14 @@ class MyEncoder {
 
   /// Writes the start tag of `element` with the marker, "name"=`name` when
   /// `name` is not empty, then `attrs`.
-  std::optional<StartHandle> Start(std::string_view element, std::string_view name,
-                                   const SSM& attrs = {});
+  std::optional<OpenElement> Start(std::string_view element, std::string_view name,
+                                   const AttrMap& attrs = {});
   /// Writes the end tag for `handle`; false when there is no handle.
-  bool End(const std::optional<StartHandle>& handle);
+  bool End(const std::optional<OpenElement>& handle);
   /// An empty element: Start followed at once by End.
-  bool StartWithEnd(std::string_view element, std::string_view name, const SSM& attrs = {});
+  bool StartWithEnd(std::string_view element, std::string_view name, const AttrMap& attrs = {});
   /// An element without a name attribute holding `text`.
-  bool StartWithBody(std::string_view element, std::string_view text, const SSM& attrs = {});
+  bool StartWithBody(std::string_view element, std::string_view text, const AttrMap& attrs = {});
   /// A "msg" element named `name` holding `text`.
   bool Msg(std::string_view name, std::string_view text);
   /// A "field" element named `name` with the attributes of `flags`, whose
@@ -118,9 +118,6 @@ class MyEncoder {
 };
 
 /// The attributes "min", "max" and "step" of a slider element.
-SSM SliderAttrs(int64_t min, int64_t max, int64_t step);
-
-/// A new encoder with an empty buffer.
-inline MyEncoder NewMyEncoder() { return MyEncoder(); }
+AttrMap SliderAttrs(int64_t min, int64_t max, int64_t step);
 
 }  // namespace qx

@@ -1,4 +1,4 @@
-#include "limits/qx_info.h"
+#include "limits/user_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace qx {
 namespace {
 
-QXUserData Row(std::string name, int64_t cpu, int64_t pmem, int64_t smem, int64_t nproc) {
+ListingRow Row(std::string name, int64_t cpu, int64_t pmem, int64_t smem, int64_t nproc) {
   return {
       .Id = 1, .Cpu = cpu, .Pmem = pmem, .Smem = smem, .Nproc = nproc, .Uname = std::move(name)};
 }
@@ -27,9 +27,9 @@ struct Limits {
 };
 
 /// The listing of `rows` as qxctl prints it.
-std::string Listing(const std::vector<QXUserData>& rows) {
+std::string Listing(const std::vector<ListingRow>& rows) {
   std::string json = R"({"err":"","data":[)";
-  for (const QXUserData& r : rows) {
+  for (const ListingRow& r : rows) {
     if (&r != rows.data()) json += ",";
     json += "{\"Id\":" + std::to_string(r.Id) + ",\"Cpu\":" + std::to_string(r.Cpu) +
             ",\"Pmem\":" + std::to_string(r.Pmem) + ",\"Smem\":" + std::to_string(r.Smem) +
@@ -40,7 +40,7 @@ std::string Listing(const std::vector<QXUserData>& rows) {
 
 /// What ReadListing takes from `json` for `name`.
 Limits Read(const std::string& name, const std::string& json) {
-  UserQXInfo info;
+  UserLimits info;
   info.userName = name;
   EXPECT_TRUE(ReadListing(json, json.size(), &info)) << json;
   return {info.qxCpu,        info.qxMem,        info.qxSwap,        info.qxProc,
@@ -48,7 +48,7 @@ Limits Read(const std::string& name, const std::string& json) {
           info.userFound};
 }
 
-Limits Walk(const std::string& name, const std::vector<QXUserData>& rows) {
+Limits Walk(const std::string& name, const std::vector<ListingRow>& rows) {
   return Read(name, Listing(rows));
 }
 
@@ -87,7 +87,7 @@ TEST(ReadListing, WalkTakesDefaultsUntilTheFirstOwnRow) {
   struct Case {
     const char* what;
     std::string name;
-    std::vector<QXUserData> rows;
+    std::vector<ListingRow> rows;
     Limits want;
   } cases[] = {
       {"own row and defaults, other rows skipped", "web1",
@@ -123,7 +123,7 @@ TEST(ReadListing, ASecondDataArrayStartsTheWalkAfresh) {
   const std::string kept = first.substr(0, first.size() - 1) + R"(,"data":null})";
   EXPECT_EQ(Read("web1", kept), (Limits{5, 0, 0, 5, 1, 0, 0, 1, true}));
 
-  UserQXInfo info;
+  UserLimits info;
   info.userName = "web1";
   const std::string spoiled = Listing({Row("web1", 5, 0, 0, 5)}) + "x";
   EXPECT_FALSE(ReadListing(spoiled, spoiled.size(), &info));

@@ -1,4 +1,4 @@
-#include "xmlpipe/encoder.h"
+#include "xmlpipe/xml_writer.h"
 
 #include <string>
 #include <vector>
@@ -21,12 +21,12 @@ Token D(std::string_view text) { return {TokenKind::kDirective, {}, text, {}}; }
 
 /// Encodes `tokens` and returns the output; every token must be accepted.
 std::string Encoded(const std::vector<Token>& tokens) {
-  MyEncoder enc = NewMyEncoder();
+  XmlWriter enc;
   for (const Token& t : tokens) EXPECT_TRUE(enc.Encode(t)) << TokenKindName(t.kind) << " " << t.name;
   return enc.ToPrettyString();
 }
 
-TEST(MyEncoderTest, IndentsStartTagsAndClosesInPlaceWhenNothingWasStarted) {
+TEST(XmlWriterTest, IndentsStartTagsAndClosesInPlaceWhenNothingWasStarted) {
   const Attr attrs[] = {{"name", "access"}, {"b", "2"}};
   EXPECT_EQ(Encoded({S("doc"), S("page", attrs), S("field"), T("x"), E("field"), S("empty"),
                      E("empty"), E("page"), T("mixed"), S("a"), C("c"), E("a"), T("tail "),
@@ -41,7 +41,7 @@ TEST(MyEncoderTest, IndentsStartTagsAndClosesInPlaceWhenNothingWasStarted) {
             "</doc>");
 }
 
-TEST(MyEncoderTest, WritesOneDeclarationFirst) {
+TEST(XmlWriterTest, WritesOneDeclarationFirst) {
   const struct {
     std::vector<Token> tokens;
     const char* out;
@@ -63,7 +63,7 @@ TEST(MyEncoderTest, WritesOneDeclarationFirst) {
   for (const auto& c : cases) EXPECT_EQ(Encoded(c.tokens), c.out);
 }
 
-TEST(MyEncoderTest, EscapesTextAndAttributeValues) {
+TEST(XmlWriterTest, EscapesTextAndAttributeValues) {
   const struct {
     const char* in;
     const char* text;
@@ -91,7 +91,7 @@ TEST(MyEncoderTest, EscapesTextAndAttributeValues) {
   }
 }
 
-TEST(MyEncoderTest, RefusesUnnamedStartAndMismatchedEnd) {
+TEST(XmlWriterTest, RefusesUnnamedStartAndMismatchedEnd) {
   const struct {
     std::vector<Token> accepted;
     Token refused;
@@ -107,17 +107,17 @@ TEST(MyEncoderTest, RefusesUnnamedStartAndMismatchedEnd) {
       {{S("a")}, Token{}},
   };
   for (const auto& c : cases) {
-    MyEncoder enc = NewMyEncoder();
+    XmlWriter enc;
     for (const Token& t : c.accepted) ASSERT_TRUE(enc.Encode(t));
-    MyEncoder twin = NewMyEncoder();
+    XmlWriter twin;
     for (const Token& t : c.accepted) ASSERT_TRUE(twin.Encode(t));
     EXPECT_FALSE(enc.Encode(c.refused)) << c.refused.name;
     EXPECT_EQ(enc.ToPrettyString(), twin.ToPrettyString()) << "a refused token writes nothing";
   }
 }
 
-TEST(MyEncoderTest, KeepsGoingAfterARefusal) {
-  MyEncoder enc = NewMyEncoder();
+TEST(XmlWriterTest, KeepsGoingAfterARefusal) {
+  XmlWriter enc;
   EXPECT_TRUE(enc.Encode(S("a")));
   EXPECT_FALSE(enc.Encode(E("b")));
   EXPECT_TRUE(enc.Encode(E("a")));

@@ -18,7 +18,7 @@ namespace qx {
 
 /// The limits of one record (a user, a preset, or "" for the defaults only)
 /// and of the defaults, with the isolation status.
-struct UserQXInfo {
+struct UserLimits {
   std::string userName;          ///< the record name asked for
   int64_t qxCpu = 0;             ///< the record's CPU limit
   int64_t qxMem = 0;             ///< the record's memory limit, MiB
@@ -47,18 +47,18 @@ struct SystemInfo {
 };
 
 /// Fills the limits of `*info` from the listing `json`, read as
-/// DecodeQXResponse reads it (`capacity` likewise): each row named
+/// DecodeListing reads it (`capacity` likewise): each row named
 /// "default" fills the defaults, and the first row named `info->userName`
 /// fills the record's own values and ends the walk; other rows are
 /// skipped. False when the listing cannot be read.
-bool ReadListing(std::string_view json, size_t capacity, UserQXInfo* info);
+bool ReadListing(std::string_view json, size_t capacity, UserLimits* info);
 
 /// Reads into `*info` the record `name` with its isolation status (from
 /// zbrctl) and its limits and the defaults (from the qxctl listing). False
 /// with the reason in `*err` when the listing cannot be read. A failed
 /// isolation query is logged and leaves zbrStatusError set; a host without
 /// the isolation tool has isolation off.
-bool GetUserQXInfo(const std::string& name, UserQXInfo* info, std::string* err);
+bool ReadUserLimits(const std::string& name, UserLimits* info, std::string* err);
 
 /// The host totals, from the host's meminfo and cpuinfo; all 0, logged,
 /// when they cannot be read.

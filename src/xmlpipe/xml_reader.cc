@@ -1,4 +1,4 @@
-#include "xmlpipe/decoder.h"
+#include "xmlpipe/xml_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -100,7 +100,7 @@ bool ValidDeclaration(std::string_view s) {
 
 }  // namespace
 
-bool MyDecoder::Next() {
+bool XmlReader::Next() {
   token_ = Token{};
   if (failed_) return false;
   if (done_) return true;
@@ -124,7 +124,7 @@ bool MyDecoder::Next() {
   return true;
 }
 
-bool MyDecoder::Read() {
+bool XmlReader::Read() {
   if (!started_) {
     started_ = true;
     if (At("\xEF\xBB\xBF")) pos_ = 3;  // a byte order mark is not part of the text
@@ -146,7 +146,7 @@ bool MyDecoder::Read() {
   }
 }
 
-bool MyDecoder::ReadText() {
+bool XmlReader::ReadText() {
   const size_t start = pos_;
   size_t run = start;  // start of the bytes not yet copied to buf_
   bool buffered = false;
@@ -206,7 +206,7 @@ bool MyDecoder::ReadText() {
   return true;
 }
 
-bool MyDecoder::ReadSpaceOutsideRoot() {
+bool XmlReader::ReadSpaceOutsideRoot() {
   const size_t start = pos_;
   SkipSpace();
   if (pos_ < in_.size() && in_[pos_] != '<') return false;  // only white space outside the root
@@ -215,7 +215,7 @@ bool MyDecoder::ReadSpaceOutsideRoot() {
   return true;
 }
 
-bool MyDecoder::ReadStartTag() {
+bool XmlReader::ReadStartTag() {
   ++pos_;  // "<"
   std::string_view name;
   if (!ReadName(&name)) return false;
@@ -258,7 +258,7 @@ bool MyDecoder::ReadStartTag() {
   return true;
 }
 
-bool MyDecoder::ReadEndTag() {
+bool XmlReader::ReadEndTag() {
   pos_ += 2;  // "</"
   std::string_view name;
   if (!ReadName(&name)) return false;
@@ -273,7 +273,7 @@ bool MyDecoder::ReadEndTag() {
   return true;
 }
 
-bool MyDecoder::ReadProcInst() {
+bool XmlReader::ReadProcInst() {
   const bool first = !markup_seen_;
   pos_ += 2;  // "<?"
   std::string_view target;
@@ -299,7 +299,7 @@ bool MyDecoder::ReadProcInst() {
   return true;
 }
 
-bool MyDecoder::ReadComment() {
+bool XmlReader::ReadComment() {
   const size_t start = pos_ + 4;  // after "<!--"
   const size_t dashes = in_.find("--", start);
   if (dashes == std::string_view::npos || !in_.substr(dashes).starts_with("-->")) return false;
@@ -311,7 +311,7 @@ bool MyDecoder::ReadComment() {
   return true;
 }
 
-bool MyDecoder::ReadCData() {
+bool XmlReader::ReadCData() {
   if (open_.empty()) return false;  // CDATA belongs in an element
   const size_t start = pos_ + 9;    // after "<![CDATA["
   const size_t end = in_.find("]]>", start);
@@ -324,7 +324,7 @@ bool MyDecoder::ReadCData() {
   return true;
 }
 
-bool MyDecoder::ReadDirective() {
+bool XmlReader::ReadDirective() {
   // The document type declaration is the one directive of a document; it
   // stands before the root, once. Its internal subset is passed over,
   // never expanded.
@@ -369,7 +369,7 @@ bool MyDecoder::ReadDirective() {
   return true;
 }
 
-bool MyDecoder::ReadName(std::string_view* name) {
+bool XmlReader::ReadName(std::string_view* name) {
   const size_t start = pos_;
   while (pos_ < in_.size()) {
     const auto c = static_cast<unsigned char>(in_[pos_]);
@@ -387,7 +387,7 @@ bool MyDecoder::ReadName(std::string_view* name) {
   return true;
 }
 
-bool MyDecoder::ReadAttrValue(char quote, std::string_view* value) {
+bool XmlReader::ReadAttrValue(char quote, std::string_view* value) {
   const size_t start = pos_;
   size_t run = start;  // start of the bytes not yet copied to buf_
   bool buffered = false;
@@ -448,7 +448,7 @@ bool MyDecoder::ReadAttrValue(char quote, std::string_view* value) {
   return false;
 }
 
-bool MyDecoder::ReadReference() {
+bool XmlReader::ReadReference() {
   ++pos_;  // "&"
   if (At("#")) {
     ++pos_;
@@ -490,7 +490,7 @@ bool MyDecoder::ReadReference() {
   return false;
 }
 
-bool MyDecoder::AttrsUnique() {
+bool XmlReader::AttrsUnique() {
   if (attrs_.size() <= 16) {
     for (size_t i = 1; i < attrs_.size(); ++i) {
       for (size_t j = 0; j < i; ++j) {
@@ -505,13 +505,13 @@ bool MyDecoder::AttrsUnique() {
   return std::adjacent_find(names_.begin(), names_.end()) == names_.end();
 }
 
-size_t MyDecoder::SkipSpace() {
+size_t XmlReader::SkipSpace() {
   const size_t start = pos_;
   while (pos_ < in_.size() && IsXmlSpace(in_[pos_])) ++pos_;
   return pos_ - start;
 }
 
-std::string_view MyDecoder::NormalizeNewlines(std::string_view raw) {
+std::string_view XmlReader::NormalizeNewlines(std::string_view raw) {
   if (raw.find('\r') == std::string_view::npos) return raw;
   buf_.clear();
   for (size_t i = 0; i < raw.size(); ++i) {

@@ -1,4 +1,4 @@
-// MyDecoder: the strict pull reader of the panel's XML documents.
+// XmlReader: the strict pull reader of the panel's XML documents.
 //
 // Written by hand because the rules are fixed exactly (the five predefined
 // entities only, literal newlines kept in attribute values, CDATA as text,
@@ -19,7 +19,7 @@ namespace qx {
 /// of Next(). Views in the current token point into the input wherever
 /// the text stands there as it is, else into the reader's own buffer; they
 /// live until the next call. Nesting is tracked on an explicit stack.
-class MyDecoder {
+class XmlReader {
  public:
   /// Deepest nesting of elements that the reader accepts; a deeper
   /// document is a read error. The re-encoder indents by depth, so its
@@ -28,11 +28,11 @@ class MyDecoder {
   static constexpr size_t kMaxDepth = 1024;
 
   /// A reader over `input`, which must outlive it.
-  explicit MyDecoder(std::string_view input) : in_(input) {}
+  explicit XmlReader(std::string_view input) : in_(input) {}
   /// A temporary string would not outlive the reader.
   template <typename S>
     requires std::same_as<S, std::string>
-  explicit MyDecoder(S&&) = delete;
+  explicit XmlReader(S&&) = delete;
 
   /// Reads the next token into the current token and returns true; at the
   /// end of the input the current token is empty and the result still

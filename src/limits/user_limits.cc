@@ -1,4 +1,4 @@
-#include "limits/qx_info.h"
+#include "limits/user_limits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -101,9 +101,9 @@ IsolationAnswer ReadIsolationAnswer(const RunResult& run) {
 }
 
 /// The walk of ReadListing over the rows as they are read.
-class InfoReader final : public QXRowReader {
+class InfoReader final : public ListingSink {
  public:
-  explicit InfoReader(UserQXInfo* info) : info_(info) {}
+  explicit InfoReader(UserLimits* info) : info_(info) {}
 
   void Restart() override {
     info_->qxCpu = info_->qxMem = info_->qxSwap = info_->qxProc = 0;
@@ -111,7 +111,7 @@ class InfoReader final : public QXRowReader {
     info_->userFound = false;
   }
 
-  void Row(const QXUserData& row) override {
+  void Row(const ListingRow& row) override {
     if (info_->userFound) return;  // the walk has ended
     const bool defaults = row.Uname == "default";
     if (!defaults && row.Uname != info_->userName) return;
@@ -131,18 +131,18 @@ class InfoReader final : public QXRowReader {
   }
 
  private:
-  UserQXInfo* info_;
+  UserLimits* info_;
 };
 
 }  // namespace
 
-bool ReadListing(std::string_view json, size_t capacity, UserQXInfo* info) {
+bool ReadListing(std::string_view json, size_t capacity, UserLimits* info) {
   InfoReader reader(info);
-  return DecodeQXResponse(json, capacity, &reader);
+  return DecodeListing(json, capacity, &reader);
 }
 
-bool GetUserQXInfo(const std::string& name, UserQXInfo* info, std::string* err) {
-  *info = UserQXInfo();
+bool ReadUserLimits(const std::string& name, UserLimits* info, std::string* err) {
+  *info = UserLimits();
   info->userName = name;
   const IsolationAnswer mode = ReadIsolationAnswer(ZbrctlShowMode());
   info->zbrStatusSystem = EqualFold(mode.line, "ENABLED BY DEFAULT");

@@ -1,10 +1,10 @@
-#include "xmlpipe/detector.h"
+#include "xmlpipe/element_finder.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "xmlpipe/decoder.h"
+#include "xmlpipe/xml_reader.h"
 
 namespace qx {
 namespace {
@@ -12,8 +12,8 @@ namespace {
 /// Feeds every token of `doc` to `sp` and returns one word per token: "+"
 /// or "-" for the result of Detect, then "s", "e", "d" for IsStartPosition,
 /// IsEndPosition and IsDataPosition, "i" for IsInitPosition.
-std::string Trace(SP& sp, std::string_view doc) {
-  MyDecoder dec(doc);
+std::string Trace(ElementFinder& sp, std::string_view doc) {
+  XmlReader dec(doc);
   std::string out;
   while (dec.Next() && dec.Current().kind != TokenKind::kNone) {
     const bool yes = sp.Detect(dec.Current());
@@ -29,18 +29,18 @@ std::string Trace(SP& sp, std::string_view doc) {
   return out;
 }
 
-SP LimitsPage() { return ElementWith("page", "name", "qxlimits"); }
-SP Marked() { return AnyElementWith("tervalion", "yes"); }
-SP EndOf(std::string node) { return ElementNamed(std::move(node)); }
-SP NeverInside() {
-  SP sp;
+ElementFinder LimitsPage() { return ElementWith("page", "name", "qxlimits"); }
+ElementFinder Marked() { return AnyElementWith("tervalion", "yes"); }
+ElementFinder EndOf(std::string node) { return ElementNamed(std::move(node)); }
+ElementFinder NeverInside() {
+  ElementFinder sp;
   sp.EmptyNode = sp.EmptyName = true;
   return sp;
 }
 
-TEST(SPTest, FindsSubtreesAndTheirEdges) {
+TEST(ElementFinderTest, FindsSubtreesAndTheirEdges) {
   const struct {
-    SP sp;
+    ElementFinder sp;
     const char* doc;
     const char* trace;
   } cases[] = {
@@ -76,9 +76,9 @@ TEST(SPTest, FindsSubtreesAndTheirEdges) {
   }
 }
 
-TEST(SPTest, CapturesNodeAndValueWhileInside) {
-  SP sp = Marked();
-  MyDecoder dec(
+TEST(ElementFinderTest, CapturesNodeAndValueWhileInside) {
+  ElementFinder sp = Marked();
+  XmlReader dec(
       "<doc><field tervalion=\"yes\" name=\"qxfs\"><input tervalion=\"yes\"/></field>"
       "<input tervalion=\"yes\"></input></doc>");
   std::string nodes;
@@ -88,9 +88,9 @@ TEST(SPTest, CapturesNodeAndValueWhileInside) {
   }
   EXPECT_EQ(nodes, "[][field][field][field][field][input][input][]");
 
-  SP values = ElementWith("page", "name", "");
+  ElementFinder values = ElementWith("page", "name", "");
   values.EmptyValue = true;
-  MyDecoder pages("<d><page name=\"a\"><page name=\"b\"/></page><page/></d>");
+  XmlReader pages("<d><page name=\"a\"><page name=\"b\"/></page><page/></d>");
   std::string seen;
   while (pages.Next() && pages.Current().kind != TokenKind::kNone) {
     values.Detect(pages.Current());
@@ -99,7 +99,7 @@ TEST(SPTest, CapturesNodeAndValueWhileInside) {
   EXPECT_EQ(seen, "[][a][b][b][b][][][]");
 }
 
-TEST(SPTest, DataHoldsTheValueText) {
+TEST(ElementFinderTest, DataHoldsTheValueText) {
   const struct {
     const char* doc;
     const char* data;
@@ -109,9 +109,9 @@ TEST(SPTest, DataHoldsTheValueText) {
       {"<doc><qxcpu>   </qxcpu></doc>", "   ", true},
       {"<doc><qxcpu>a&amp;b</qxcpu></doc>", "a&b", false},
   };
-  SP sp = EndOf("qxcpu");  // one detector for all: each opening tag clears Data
+  ElementFinder sp = EndOf("qxcpu");  // one detector for all: each opening tag clears Data
   for (const auto& c : cases) {
-    MyDecoder dec(c.doc);
+    XmlReader dec(c.doc);
     ASSERT_TRUE(dec.Next());
     EXPECT_TRUE(sp.Detect(dec.Current()) == false && sp.Index == 0);
     ASSERT_TRUE(dec.Next());
@@ -130,8 +130,8 @@ TEST(SPTest, DataHoldsTheValueText) {
   }
 }
 
-TEST(SPTest, ReportsUnhandledKindsOnStderr) {
-  SP sp = LimitsPage();
+TEST(ElementFinderTest, ReportsUnhandledKindsOnStderr) {
+  ElementFinder sp = LimitsPage();
   testing::internal::CaptureStderr();
   EXPECT_EQ(Trace(sp, "<!DOCTYPE page><page name=\"qxlimits\"><!-- c --></page>"), "- +s - +e");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -1,4 +1,4 @@
-#include "xmlpipe/detector.h"
+#include "xmlpipe/element_finder.h"
 
 #include <cstdio>
 #include <utility>
@@ -7,7 +7,7 @@
 
 namespace qx {
 
-bool SP::Detect(const Token& t) {
+bool ElementFinder::Detect(const Token& t) {
   Yes = Equal = Empty = false;
   Position = 0;
   if (Index <= 0) {
@@ -85,22 +85,22 @@ bool SP::Detect(const Token& t) {
   return false;
 }
 
-SP ElementWith(std::string node, std::string name, std::string value) {
-  SP sp;
+ElementFinder ElementWith(std::string node, std::string name, std::string value) {
+  ElementFinder sp;
   sp.Node = std::move(node);
   sp.Name = std::move(name);
   sp.Value = std::move(value);
   return sp;
 }
 
-SP AnyElementWith(std::string name, std::string value) {
-  SP sp = ElementWith("", std::move(name), std::move(value));
+ElementFinder AnyElementWith(std::string name, std::string value) {
+  ElementFinder sp = ElementWith("", std::move(name), std::move(value));
   sp.EmptyNode = true;
   return sp;
 }
 
-SP ElementNamed(std::string node) {
-  SP sp = ElementWith(std::move(node), "", "");
+ElementFinder ElementNamed(std::string node) {
+  ElementFinder sp = ElementWith(std::move(node), "", "");
   sp.EmptyName = sp.EmptyValue = true;
   return sp;
 }

@@ -1,4 +1,4 @@
-// SP: recognises places in a token stream, such as the subtree of a page
+// ElementFinder: recognises places in a token stream, such as the subtree of a page
 // with a given name, so that a handler can drop it or write before it.
 #pragma once
 
@@ -11,7 +11,7 @@ namespace qx {
 
 /// The state of a detector: what the last token was, how deep the detected
 /// element is open, and the wildcard configuration.
-struct SPS {
+struct FinderState {
   /// The last token belongs to the detected subtree (the last Detect result).
   bool Yes = false;
   /// The last token is the detected element's own start tag, the end tag
@@ -39,7 +39,7 @@ struct SPS {
 /// A structural position detector: feed it every token of a stream in
 /// order with Detect and read its predicates right after each call. Build
 /// it with one of the makers below.
-struct SP : SPS {
+struct ElementFinder : FinderState {
   /// Element name to match, or the captured name (EmptyNode).
   std::string Node;
   /// Attribute the start tag must carry (unless EmptyName).
@@ -66,13 +66,13 @@ struct SP : SPS {
 
 /// Finds the element `node` whose attribute `name` is `value`, such as the
 /// page named "qxlimits".
-SP ElementWith(std::string node, std::string name, std::string value);
+ElementFinder ElementWith(std::string node, std::string name, std::string value);
 
 /// Finds every element whose attribute `name` is `value`, whatever the
 /// element's name (captured in Node).
-SP AnyElementWith(std::string name, std::string value);
+ElementFinder AnyElementWith(std::string name, std::string value);
 
 /// Finds the element `node`, whatever its attributes.
-SP ElementNamed(std::string node);
+ElementFinder ElementNamed(std::string node);
 
 }  // namespace qx

@@ -1,4 +1,4 @@
-#include "xmlpipe/decoder.h"
+#include "xmlpipe/xml_reader.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@ namespace {
 /// "C text", "P target|content", "D text"), then "END", or "ERROR" where
 /// the reader failed.
 std::string Tokens(std::string_view doc) {
-  MyDecoder dec(doc);
+  XmlReader dec(doc);
   std::string out;
   while (dec.Next()) {
     const Token& t = dec.Current();
@@ -39,7 +39,7 @@ struct Case {
   const char* tokens;
 };
 
-TEST(MyDecoderTest, TokenStream) {
+TEST(XmlReaderTest, TokenStream) {
   const Case cases[] = {
       {"", "END"},
       {" \n\t", "T  \n\t\nEND"},
@@ -76,7 +76,7 @@ TEST(MyDecoderTest, TokenStream) {
   for (const Case& c : cases) EXPECT_EQ(Tokens(c.doc), c.tokens) << "doc: " << c.doc;
 }
 
-TEST(MyDecoderTest, RefusesWhatIsNotWellFormed) {
+TEST(XmlReaderTest, RefusesWhatIsNotWellFormed) {
   const char* const docs[] = {
       // Structure.
       "<doc><page>", "<doc></dox>", "<a><b></a></b>", "</a>", "<a/><b/>", "<a/>x", "x<a/>",
@@ -110,8 +110,8 @@ TEST(MyDecoderTest, RefusesWhatIsNotWellFormed) {
   for (const char* doc : docs) EXPECT_TRUE(Tokens(doc).ends_with("ERROR")) << "doc: " << doc;
 }
 
-TEST(MyDecoderTest, EndIsReportedAgainAndAgain) {
-  MyDecoder dec("<a/>");
+TEST(XmlReaderTest, EndIsReportedAgainAndAgain) {
+  XmlReader dec("<a/>");
   ASSERT_TRUE(dec.Next());
   ASSERT_TRUE(dec.Next());
   for (int i = 0; i < 3; ++i) {
@@ -120,9 +120,9 @@ TEST(MyDecoderTest, EndIsReportedAgainAndAgain) {
   }
 }
 
-TEST(MyDecoderTest, TokensPointIntoTheInputUnlessRewritten) {
+TEST(XmlReaderTest, TokensPointIntoTheInputUnlessRewritten) {
   const std::string doc = R"(<a v="plain" w="a&amp;b">plain text</a>)";
-  MyDecoder dec(doc);
+  XmlReader dec(doc);
   auto inside = [&](std::string_view s) {
     return s.data() >= doc.data() && s.data() + s.size() <= doc.data() + doc.size();
   };
@@ -137,7 +137,7 @@ TEST(MyDecoderTest, TokensPointIntoTheInputUnlessRewritten) {
   EXPECT_TRUE(inside(dec.Current().text));
 }
 
-TEST(MyDecoderTest, ManyAttributesWithResolvedValues) {
+TEST(XmlReaderTest, ManyAttributesWithResolvedValues) {
   // Enough attributes for the sorted duplicate test, each value rewritten
   // into the reader's buffer.
   std::string doc = "<a";
@@ -158,12 +158,12 @@ std::string Nested(size_t depth) {
   return doc;
 }
 
-TEST(MyDecoderTest, NestingDepthIsBounded) {
-  for (const auto& [depth, ok] : {std::pair<size_t, bool>{MyDecoder::kMaxDepth, true},
-                                  {MyDecoder::kMaxDepth + 1, false},
+TEST(XmlReaderTest, NestingDepthIsBounded) {
+  for (const auto& [depth, ok] : {std::pair<size_t, bool>{XmlReader::kMaxDepth, true},
+                                  {XmlReader::kMaxDepth + 1, false},
                                   {10000, false}}) {
     const std::string doc = Nested(depth);
-    MyDecoder dec(doc);
+    XmlReader dec(doc);
     size_t tokens = 0;
     bool end = false;
     while (dec.Next()) {
@@ -174,7 +174,7 @@ TEST(MyDecoderTest, NestingDepthIsBounded) {
       ++tokens;
     }
     EXPECT_EQ(end, ok) << depth;
-    EXPECT_EQ(tokens, ok ? 2 * depth : MyDecoder::kMaxDepth) << depth;
+    EXPECT_EQ(tokens, ok ? 2 * depth : XmlReader::kMaxDepth) << depth;
   }
 }
 
