@@ -109,7 +109,7 @@ class PresetFormTest : public ::testing::Test {
   void SetUp() override {
     Prepare({});
     for (const char* user : {"web1", "web3"}) {
-      const std::string home = host_.root() + "/home/" + user;
+      const std::string home = host_.Root() + "/home/" + user;
       std::filesystem::create_directories(home);
       host_.AddUser(user, home);
     }
@@ -118,7 +118,7 @@ class PresetFormTest : public ::testing::Test {
 
   /// Makes the fake tools answer as `tools` says.
   void Prepare(const Tools& tools) {
-    std::filesystem::remove_all(host_.root() + "/fake");
+    std::filesystem::remove_all(host_.Root() + "/fake");
     host_.Answer("zbrctl", {"--show-mode"}, tools.mode + "\n");
     host_.Answer("zbrctl", {"--show-user-status", "basic"}, "unknown user\n");
     host_.Answer("qxctl", {"list-user"}, kListing, tools.listing_status);
@@ -149,7 +149,7 @@ class PresetFormTest : public ::testing::Test {
 
   /// A preset.edit request by root with `params`, for the document `doc`.
   Outcome Run(const Params& params, const std::string& doc) {
-    std::filesystem::remove(host_.root() + "/calls");
+    std::filesystem::remove(host_.Root() + "/calls");
     Request req;
     req.env = {{"ACTION_NAME", "preset.edit"}, {"AUTH_USER", "root"}, {"AUTH_LEVEL", "30"}};
     req.env.insert(req.env.end(), params.begin(), params.end());
@@ -386,7 +386,7 @@ TEST_F(PresetFormTest, ManyUsersAreAppliedToInTheOrderOfTheUserList) {
   // Users of five kinds, mixed: of the preset, of another preset, whose
   // form query fails or is killed (no preset then), whose form has none.
   const char* const kinds[] = {"basic", "pro", "fail", "kill", "none"};
-  std::filesystem::remove_all(host_.root() + "/fake/mgrctl");
+  std::filesystem::remove_all(host_.Root() + "/fake/mgrctl");
   const std::vector<std::string> query = {"-m", "ispmgr", "user.edit", "elid="};
   auto elid = [&](const std::string& kind) {
     std::vector<std::string> args = query;
@@ -409,7 +409,7 @@ TEST_F(PresetFormTest, ManyUsersAreAppliedToInTheOrderOfTheUserList) {
     queries.push_back(UserEdit(user));
     if (kind == std::string("fail") || kind == std::string("kill")) unknown.push_back(user);
     if (kind != "basic") continue;
-    const std::string home = host_.root() + "/home/" + user;
+    const std::string home = host_.Root() + "/home/" + user;
     std::filesystem::create_directories(home);
     host_.AddUser(user, home);
     for (auto& call : AppliedTo(user)) applied.push_back(call);
@@ -591,7 +591,7 @@ TEST_F(PresetFormDebugTest, PrintsTheNameOfEveryUserAppliedTo) {
   host_.Answer("mgrctl", {"-m", "ispmgr", "user.edit", "elid=web2"}, "preset=pro\n");
   host_.Answer("mgrctl", {"-m", "ispmgr", "user.edit"}, "preset=basic\n");
   for (const char* user : {"web1", "web3"}) {
-    const std::string home = host_.root() + "/home/" + user;
+    const std::string home = host_.Root() + "/home/" + user;
     std::filesystem::create_directories(home);
     host_.AddUser(user, home);
   }

@@ -55,7 +55,7 @@ class SiteFormTest : public ::testing::Test {
   /// A site.edit request at access level `level` by `user`, with `params`.
   Outcome Run(const std::string& user, const std::string& level, const Params& params,
               const std::string& doc) {
-    std::filesystem::remove(host_.root() + "/calls");
+    std::filesystem::remove(host_.Root() + "/calls");
     Request req;
     req.env = {{"ACTION_NAME", "site.edit"}, {"AUTH_USER", user}, {"AUTH_LEVEL", level}};
     req.env.insert(req.env.end(), params.begin(), params.end());
@@ -122,7 +122,7 @@ TEST_F(SiteFormTest, SaveRemountsTheOwnerWhenIsolated) {
 }
 
 TEST_F(SiteFormTest, OnlyAnIsolatedOwnerIsRemountedAndNeverOnAGuess) {
-  std::filesystem::remove_all(host_.root() + "/fake/zbrctl");
+  std::filesystem::remove_all(host_.Root() + "/fake/zbrctl");
   host_.Answer("zbrctl", {"--show-mode"}, "Enabled by default\n");
   host_.Answer("zbrctl", {"--show-user-status", "web1"}, "enabled\n");
   host_.Answer("zbrctl", {"--show-user-status", "web2"}, "disabled\n");
@@ -178,7 +178,7 @@ TEST_F(SiteFormTest, ErrorDocumentsRemountNobody) {
        "QX user info get error", Record("web1")},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove_all(host_.root() + "/fake/qxctl");
+    std::filesystem::remove_all(host_.Root() + "/fake/qxctl");
     host_.Answer("qxctl", {"list-user"}, R"({"data":[]})", c.listing_status);
     Params params = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}};
     params.insert(params.end(), c.params.begin(), c.params.end());
@@ -194,7 +194,7 @@ TEST_F(SiteFormTest, ErrorDocumentsRemountNobody) {
 TEST_F(SiteFormTest, AFailingOrMissingMgrctlFindsNoOwner) {
   const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"},
                        {"PARAM_site_name", "example.com"}};
-  std::filesystem::remove_all(host_.root() + "/fake/mgrctl");
+  std::filesystem::remove_all(host_.Root() + "/fake/mgrctl");
   host_.Answer("mgrctl", {"-m", "ispmgr", "webdomain"}, "name=example.com owner=web1\n", 2);
   Outcome o = Run("root", "30", save, "<doc></doc>");
   EXPECT_EQ(o.out, ErrorAnswer("site owner not found"));
@@ -327,7 +327,7 @@ TEST_F(SiteFormDebugTest, PrintsTheRemountOutputOnOneLine) {
       {"a failed run", "partial\n", 1, "[]\n"},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove_all(host_.root() + "/fake/zbrctl");
+    std::filesystem::remove_all(host_.Root() + "/fake/zbrctl");
     host_.Answer("zbrctl", {"--show-mode"}, "enabled by default\n");
     host_.Answer("zbrctl", {"--remount"}, c.output, c.status);
     EnvMap env;

@@ -54,7 +54,7 @@ void Prepare(TestHost& host, const std::string& mode) {
 
 /// A srvparam request by root with `params`, for the document `doc`.
 Outcome Serve(const TestHost& host, const Params& params, const std::string& doc) {
-  std::filesystem::remove(host.root() + "/calls");
+  std::filesystem::remove(host.Root() + "/calls");
   Request req;
   req.env = {{"ACTION_NAME", "srvparam"}, {"AUTH_USER", "root"}, {"AUTH_LEVEL", "31"}};
   req.env.insert(req.env.end(), params.begin(), params.end());

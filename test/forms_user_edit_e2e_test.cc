@@ -79,7 +79,7 @@ class UserFormTest : public ::testing::Test {
                  "qxcpu=100\nqxcpu=120\nqxcputype=Custom\nqxmem=512\nqxmemtype=Custom\n"
                  "qxswap=256\nqxswaptype=Off\nqxproctype=Unlimited\n");
     for (const char* user : {"web1", "new1"}) {
-      const std::string home = host_.root() + "/home/" + user;
+      const std::string home = host_.Root() + "/home/" + user;
       std::filesystem::create_directories(home);
       host_.AddUser(user, home);
     }
@@ -87,7 +87,7 @@ class UserFormTest : public ::testing::Test {
 
   /// A user.edit request by root with `params`, for the document `doc`.
   Outcome Run(const Params& params, const std::string& doc) {
-    std::filesystem::remove(host_.root() + "/calls");
+    std::filesystem::remove(host_.Root() + "/calls");
     Request req;
     req.env = {{"ACTION_NAME", "user.edit"}, {"AUTH_USER", "root"}, {"AUTH_LEVEL", "30"}};
     req.env.insert(req.env.end(), params.begin(), params.end());
@@ -357,7 +357,7 @@ TEST_F(UserFormTest, IsolationThatCannotBeReadIsShownAsTheDefaultAndNeverChanged
   };
   const std::string form = Fixture("user_edit_form.xml");
   for (const Case& c : cases) {
-    std::filesystem::remove_all(host_.root() + "/fake/zbrctl");
+    std::filesystem::remove_all(host_.Root() + "/fake/zbrctl");
     host_.Answer("zbrctl", {"--show-mode"}, "enabled by default\n", c.mode_exit);
     host_.Answer("zbrctl", {"--show-user-status", "web1"}, c.status_output, c.status_exit);
     std::filesystem::remove(host_.Path("/var/log/qxplugin.log"));

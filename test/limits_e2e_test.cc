@@ -39,7 +39,7 @@ class LimitsTest : public InProcessTest {
   /// The calls recorded so far, forgotten afterwards.
   Calls TakeCalls() {
     const Calls calls = host_.Calls();
-    std::filesystem::remove(host_.root() + "/calls");
+    std::filesystem::remove(host_.Root() + "/calls");
     return calls;
   }
   /// The log without times, and with the test host's root taken out of
@@ -47,8 +47,8 @@ class LimitsTest : public InProcessTest {
   Lines Log() {
     Lines lines;
     for (std::string line : host_.LogLines()) {
-      for (size_t at; (at = line.find(host_.root())) != std::string::npos;)
-        line.erase(at, host_.root().size());
+      for (size_t at; (at = line.find(host_.Root())) != std::string::npos;)
+        line.erase(at, host_.Root().size());
       lines.push_back(WithoutTime(line));
     }
     return lines;
@@ -105,8 +105,8 @@ TEST_F(LimitsTest, IsolationStatusFromZbrctl) {
     host.Answer("qxctl", {}, "{}");
     const std::optional<UserLimits> info = ReadInfo("web1");
     ASSERT_TRUE(info) << c.mode << c.user;
-    EXPECT_EQ(info->zbrStatusSystem, c.system) << c.mode << "|" << c.user;
-    EXPECT_EQ(info->zbrStatusUser, c.own) << c.mode << "|" << c.user;
+    EXPECT_EQ(info->isolated_by_default, c.system) << c.mode << "|" << c.user;
+    EXPECT_EQ(info->isolated, c.own) << c.mode << "|" << c.user;
   }
 }
 
@@ -123,15 +123,15 @@ b1"}
 )");
   const std::optional<UserLimits> info = ReadInfo("web1");
   ASSERT_TRUE(info);
-  EXPECT_EQ(info->userName, "web1");
-  EXPECT_TRUE(info->userFound);
-  EXPECT_EQ(std::tie(info->qxCpu, info->qxMem, info->qxSwap, info->qxProc),
+  EXPECT_EQ(info->user_name, "web1");
+  EXPECT_TRUE(info->user_found);
+  EXPECT_EQ(std::tie(info->own[0], info->own[1], info->own[2], info->own[3]),
             std::make_tuple(50, 512, 1, -1));
-  EXPECT_EQ(std::tie(info->qxCpuDefault, info->qxMemDefault, info->qxSwapDefault,
-                     info->qxProcDefault),
+  EXPECT_EQ(std::tie(info->defaults[0], info->defaults[1], info->defaults[2],
+                     info->defaults[3]),
             std::make_tuple(200, 1024, 0, 64));
-  EXPECT_TRUE(info->zbrStatusSystem);
-  EXPECT_FALSE(info->zbrStatusUser);
+  EXPECT_TRUE(info->isolated_by_default);
+  EXPECT_FALSE(info->isolated);
   EXPECT_EQ(TakeCalls(), (Calls{{"zbrctl", "--show-mode"},
                                 {"zbrctl", "--show-user-status", "web1"},
                                 {"qxctl", "list-user", "--json", "--raw"}}));
@@ -139,9 +139,9 @@ b1"}
   // An empty name asks no user status and takes the default mode.
   const std::optional<UserLimits> defaults = ReadInfo("");
   ASSERT_TRUE(defaults);
-  EXPECT_TRUE(defaults->zbrStatusUser);
-  EXPECT_FALSE(defaults->userFound);
-  EXPECT_EQ(defaults->qxCpuDefault, 200);
+  EXPECT_TRUE(defaults->isolated);
+  EXPECT_FALSE(defaults->user_found);
+  EXPECT_EQ(defaults->defaults[0], 200);
   EXPECT_EQ(TakeCalls(),
             (Calls{{"zbrctl", "--show-mode"}, {"qxctl", "list-user", "--json", "--raw"}}));
 }
@@ -167,7 +167,7 @@ TEST_F(LimitsTest, UnreadableListingGivesNoRecord) {
   // No qxctl at all.
   Use(host_);
   std::filesystem::remove(host_.Path("/usr/sbin/qxctl"));
-  setenv("PATH", (host_.root() + "/usr/sbin:/nonexistent").c_str(), 1);
+  setenv("PATH", (host_.Root() + "/usr/sbin:/nonexistent").c_str(), 1);
   EXPECT_FALSE(ReadInfo("web1"));
 
   // An empty listing is readable: nothing found, every limit 0.
@@ -175,8 +175,8 @@ TEST_F(LimitsTest, UnreadableListingGivesNoRecord) {
   std::filesystem::create_symlink(QX_FAKE_TOOL_BIN, host_.Path("/usr/sbin/qxctl"));
   const std::optional<UserLimits> info = ReadInfo("web1");
   ASSERT_TRUE(info);
-  EXPECT_FALSE(info->userFound);
-  EXPECT_EQ(std::tie(info->qxCpu, info->qxMemDefault, info->qxSwapDefault, info->qxProcDefault),
+  EXPECT_FALSE(info->user_found);
+  EXPECT_EQ(std::tie(info->own[0], info->defaults[1], info->defaults[2], info->defaults[3]),
             std::make_tuple(0, 0, 0, 0));
 }
 
@@ -256,7 +256,7 @@ TEST_F(LimitsTest, ChangeLimitsPassesSliderValuesUnchanged) {
 }
 
 TEST_F(LimitsTest, ChangeZembraSwitchesKnownUsersWithAHome) {
-  const std::string home = host_.root() + "/home/web1";
+  const std::string home = host_.Root() + "/home/web1";
   std::filesystem::create_directories(home);
   host_.AddUser("web1", home);
   struct Case {
@@ -281,7 +281,7 @@ TEST_F(LimitsTest, ChangeZembraSwitchesKnownUsersWithAHome) {
 }
 
 TEST_F(LimitsTest, ChangeZembraLogsUnknownUsersAndMissingHomes) {
-  host_.AddUser("gone", host_.root() + "/home/gone");
+  host_.AddUser("gone", host_.Root() + "/home/gone");
   host_.AddUser("odd", host_.Path("/etc/passwd") + "/sub");  // not a directory: goes on
   FailureNotice notice;
   for (const char* user : {"nobody", "gone", "odd"}) {
@@ -300,8 +300,8 @@ TEST_F(LimitsTest, ChangeZembraLogsUnknownUsersAndMissingHomes) {
 }
 
 TEST_F(LimitsTest, ChangeZembraPrintsTheEnableOutputInDebugMode) {
-  host_.AddUser("web1", host_.root());
-  host_.AddUser("web2", host_.root());
+  host_.AddUser("web1", host_.Root());
+  host_.AddUser("web2", host_.Root());
   host_.Answer("zbrctl", {"--enable", "web2"}, "ignored\n", 1);
   host_.Answer("zbrctl", {"--enable"}, "Zembra enabled\n\nfor web1\n");
   host_.Answer("zbrctl", {"--disable"}, "Zembra disabled\n");
@@ -340,8 +340,8 @@ TEST_F(LimitsTest, ChangeZembraReportsAnUnreadableUserDatabase) {
 }
 
 TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsThatRanOnlyLogged) {
-  host_.AddUser("web1", host_.root());
-  host_.AddUser("web2", host_.root());
+  host_.AddUser("web1", host_.Root());
+  host_.AddUser("web2", host_.Root());
   host_.Answer("qxctl", {"delete-user"}, "", 1);
   host_.Answer("qxctl", {"set-user", "--username=web2"}, "", -9);
   host_.Answer("zbrctl", {"--enable", "web1"}, "", 3);
@@ -432,7 +432,7 @@ TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) 
   EXPECT_EQ(TakeCalls(), Calls{});
 
   // A user name the tools layer refuses starts nothing, and that fails too.
-  host_.AddUser("-x", host_.root());
+  host_.AddUser("-x", host_.Root());
   EnvMap refused = Env({{"AUTH_USER", "admin"}, {"PARAM_elid", "-x"}});
   FailureNotice refusal;
   ChangeZembra(refused, &refusal);

@@ -229,7 +229,7 @@ class OneShotServer {
   bool Connected() const { return connected_; }
 
   /// The listening socket.
-  int fd() const { return fd_; }
+  int Fd() const { return fd_; }
 
  private:
   int fd_;
@@ -245,7 +245,7 @@ class OtherServer {
  public:
   explicit OtherServer(int port, int held = -1) {
     const std::string relay = std::string(QX_SANDBOX_BIN) + "-relay";
-    std::vector<std::string> strings = {"QX_ROOT=" + host_.root(), "TZ=UTC",
+    std::vector<std::string> strings = {"QX_ROOT=" + host_.Root(), "TZ=UTC",
                                         "QX_DEBUG_PORT=" + std::to_string(port), relay, "-debug"};
     char* envp[] = {strings[0].data(), strings[1].data(), strings[2].data(), nullptr};
     char* argv[] = {strings[3].data(), strings[4].data(), nullptr};
@@ -379,8 +379,8 @@ TEST_F(RelayTest, ForwarderSendsTheRequestAndReadsTheReply) {
   host_.WriteFile("/tmp/myprogram.Pwd", "pw\"1");
   const std::string doc = "<doc>\n  <msg>Привет, \"мир\"</msg>\n</doc>\n";
   const std::string sent =
-      EncodeForwardedRequest({"QX_ROOT=" + host_.root(),
-                              "PATH=" + host_.root() + "/usr/sbin:/usr/bin:/bin", "TZ=UTC",
+      EncodeForwardedRequest({"QX_ROOT=" + host_.Root(),
+                              "PATH=" + host_.Root() + "/usr/sbin:/usr/bin:/bin", "TZ=UTC",
                               "ACTION_NAME=user.edit", "QX_DEBUG_PORT=" + std::to_string(port_)},
                              doc, "pw\"1");
   const std::string prefix = "Ошибка при отправке данных на сервер: ";
@@ -400,7 +400,7 @@ TEST_F(RelayTest, ForwarderSendsTheRequestAndReadsTheReply) {
     SCOPED_TRACE(c.reply);
     OneShotServer server(port_, c.reply);
     // To the forwarder, our debug server listening on the port.
-    const OtherServer ours(FreePort(), server.fd());
+    const OtherServer ours(FreePort(), server.Fd());
     host_.WriteFile("/tmp/myprogram.pid", std::to_string(ours.pid));
     const Outcome o =
         host_.Run(WithPort({.env = {{"ACTION_NAME", "user.edit"}}, .stdin_doc = doc}));
@@ -840,7 +840,7 @@ class ForwarderTest : public InProcessTest {};
 TEST_F(ForwarderTest, NothingIsSentToAListenerOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
   const int port = FreePort();
-  SetHost(Host{.root = host_.root(), .debug_port = port});
+  SetHost(Host{.root = host_.Root(), .debug_port = port});
   host_.WriteFile("/tmp/myprogram.Pwd", "AAAAAAAAAAAAAAAA");
   // The other user's program tells how many bytes it received through a
   // pipe.

@@ -274,9 +274,9 @@ void InProcessTest::TearDown() {
 }
 
 void InProcessTest::Use(const TestHost& host) {
-  setenv("PATH", (host.root() + "/usr/sbin:" + saved_path_).c_str(), 1);
-  setenv("QX_ROOT", host.root().c_str(), 1);
-  SetHost(Host{.root = host.root()});
+  setenv("PATH", (host.Root() + "/usr/sbin:" + saved_path_).c_str(), 1);
+  setenv("QX_ROOT", host.Root().c_str(), 1);
+  SetHost(Host{.root = host.Root()});
 }
 
 std::string Fixture(const std::string& name) {

@@ -51,7 +51,7 @@ class TestHost {
   TestHost& operator=(const TestHost&) = delete;
 
   /// The root folder.
-  const std::string& root() const { return root_; }
+  const std::string& Root() const { return root_; }
   /// Where the sandbox finds the fixed path `fixed`.
   std::string Path(std::string_view fixed) const { return root_ + std::string(fixed); }
 

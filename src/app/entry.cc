@@ -61,7 +61,7 @@ StdinRead ReadStdinBefore(std::chrono::steady_clock::time_point deadline, std::s
 
 /// The normal mode: read the request within 2 seconds, then serve it,
 /// however long that takes.
-void mainSTDIN(const Relay& relay) {
+void ServeStdin(const Relay& relay) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
@@ -77,7 +77,7 @@ void mainSTDIN(const Relay& relay) {
     case StdinRead::kDone:
       break;
   }
-  if (options().sendDataToServer) {
+  if (options().forward_to_server) {
     if (auto failure = relay.forward(doc, env))
       WriteAll(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + *failure + "\n");
   } else {
@@ -125,19 +125,19 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
     case ParseOutcome::kBad: WriteAll(STDERR_FILENO, message); return 2;
   }
 
-  if (opts.initPlugin) {
+  if (opts.init_plugin) {
     SetOptions(opts);
     return InitPlugin() ? 0 : 1;
   }
-  opts.sendDataToServer = relay.another_instance_running();
+  opts.forward_to_server = relay.another_instance_running();
   SetOptions(opts);
-  if (opts.debug && opts.sendDataToServer) {
+  if (opts.debug && opts.forward_to_server) {
     WriteAll(STDOUT_FILENO, std::string(kDebugAlreadyRunning) + "\n");
     return 1;
   }
   if (opts.debug) relay.start_server(ProcessDocument);
 
-  mainSTDIN(relay);
+  ServeStdin(relay);
   CloseLog();
   return 0;
 }

@@ -23,10 +23,10 @@ struct OptionDef {
 // Sorted by name, as the usage text lists them.
 constexpr OptionDef kOptions[] = {
     {"debug", "Включить режим отладки", &Options::debug},
-    {"init", "Инициализация параметров плагина", &Options::initPlugin},
-    {"req", "Включить режим вывода вызовов при отладке", &Options::printReq},
-    {"var", "Включить режим вывода переменных при отладке", &Options::printVar},
-    {"xml", "Включить режим вывода xml при отладке", &Options::printXml},
+    {"init", "Инициализация параметров плагина", &Options::init_plugin},
+    {"req", "Включить режим вывода вызовов при отладке", &Options::print_req},
+    {"var", "Включить режим вывода переменных при отладке", &Options::print_var},
+    {"xml", "Включить режим вывода xml при отладке", &Options::print_xml},
 };
 
 std::string Usage(const std::string& program) {

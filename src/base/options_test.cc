@@ -24,10 +24,10 @@ TEST(ParseOptions, GoStyleBooleans) {
     std::string msg;
     ASSERT_EQ(ParseOptions("p", c.args, &o, &msg), ParseOutcome::kOk) << msg;
     EXPECT_EQ(o.debug, c.debug);
-    EXPECT_EQ(o.initPlugin, c.init);
-    EXPECT_EQ(o.printXml, c.xml);
-    EXPECT_EQ(o.printVar, c.var);
-    EXPECT_EQ(o.printReq, c.req);
+    EXPECT_EQ(o.init_plugin, c.init);
+    EXPECT_EQ(o.print_xml, c.xml);
+    EXPECT_EQ(o.print_var, c.var);
+    EXPECT_EQ(o.print_req, c.req);
   }
 }
 

@@ -29,10 +29,10 @@ class ReadBuffer {
   void Truncate(size_t size);
 
   char* data() { return data_; }
-  std::string_view view() const { return {data_, size_}; }
+  std::string_view View() const { return {data_, size_}; }
   size_t size() const { return size_; }
   /// The readable bytes from data() on: size() plus at least the padding.
-  size_t capacity() const { return capacity_; }
+  size_t Capacity() const { return capacity_; }
 
  private:
   /// Makes room for at least `more` bytes past the data besides the padding.

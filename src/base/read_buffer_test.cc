@@ -15,7 +15,7 @@ namespace {
 
 /// True when the `n` bytes after the data are all zero.
 bool ZeroAfterData(const ReadBuffer& buf, size_t n) {
-  const char* p = buf.view().data() + buf.size();
+  const char* p = buf.View().data() + buf.size();
   for (size_t i = 0; i < n; ++i)
     if (p[i] != 0) return false;
   return true;
@@ -43,8 +43,8 @@ TEST(ReadBuffer, HoldsWhatWasReadFollowedByZeroPadding) {
     ReadBuffer buf(64);
     std::string err;
     ASSERT_TRUE(ReadThroughPipe(sent, &buf, &err)) << err;
-    EXPECT_TRUE(buf.view() == sent) << size;
-    EXPECT_GE(buf.capacity(), buf.size() + 64) << size;
+    EXPECT_TRUE(buf.View() == sent) << size;
+    EXPECT_GE(buf.Capacity(), buf.size() + 64) << size;
     EXPECT_TRUE(ZeroAfterData(buf, size == 0 ? 0 : 64)) << size;
   }
 }
@@ -55,12 +55,12 @@ TEST(ReadBuffer, ReadsAppendAndTruncateZeroesThePaddingAgain) {
   ASSERT_TRUE(ReadThroughPipe("first ", &buf, &err)) << err;
   ASSERT_TRUE(ReadThroughPipe(std::string(100000, 'y'), &buf, &err)) << err;
   EXPECT_EQ(buf.size(), 100006u);
-  EXPECT_EQ(buf.view().substr(0, 7), "first y");
+  EXPECT_EQ(buf.View().substr(0, 7), "first y");
   buf.Truncate(3);
-  EXPECT_EQ(buf.view(), "fir");
+  EXPECT_EQ(buf.View(), "fir");
   EXPECT_TRUE(ZeroAfterData(buf, 32));
   buf.Truncate(10);  // never longer
-  EXPECT_EQ(buf.view(), "fir");
+  EXPECT_EQ(buf.View(), "fir");
 }
 
 TEST(ReadBuffer, FailedReadIsReported) {

@@ -89,7 +89,7 @@ std::string_view JoinOutputLines(const RunResult& run, ReadBuffer* out) {
     out->Truncate(0);
     return {};
   }
-  const std::string_view text = TrimSpace(out->view());
+  const std::string_view text = TrimSpace(out->View());
   char* to = out->data();
   for (std::string_view rest = text; !rest.empty();) {
     const size_t line = std::min(rest.find('\n'), rest.size());
@@ -98,7 +98,7 @@ std::string_view JoinOutputLines(const RunResult& run, ReadBuffer* out) {
     rest.remove_prefix(std::min(line + 1, rest.size()));
   }
   out->Truncate(static_cast<size_t>(to - out->data()));
-  return out->view();
+  return out->View();
 }
 
 std::vector<std::string> RunForLines(const std::string& program, const std::vector<std::string>& args) {

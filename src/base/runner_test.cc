@@ -59,7 +59,7 @@ TEST(JoinOutputLines, IsTheOutputLinesJoinedWithoutSeparator) {
     ReadBuffer buf(64);
     const RunResult run = RunProgramInto("/bin/sh", {"-c", script}, &buf);
     EXPECT_TRUE(JoinOutputLines(run, &buf) == want) << script;
-    EXPECT_TRUE(buf.view() == want) << script;
+    EXPECT_TRUE(buf.View() == want) << script;
     EXPECT_EQ(std::string_view(buf.data() + buf.size(), 64), std::string(64, '\0')) << script;
   }
   ReadBuffer buf(64);

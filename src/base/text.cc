@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace qx {
@@ -109,6 +110,18 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
     pieces.push_back(s.substr(0, at));
     if (at == std::string_view::npos) return pieces;
     s.remove_prefix(at + 1);
+  }
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  while (true) {
+    i = line.find_first_not_of(" \t", i);
+    if (i == std::string_view::npos) return fields;
+    const size_t end = std::min(line.find_first_of(" \t", i), line.size());
+    fields.push_back(line.substr(i, end - i));
+    i = end;
   }
 }
 

@@ -32,6 +32,10 @@ inline bool IsBlank(std::string_view s) { return TrimSpace(s).empty(); }
 /// one piece for an `s` without `sep`, n + 1 pieces for n of them.
 std::vector<std::string_view> Split(std::string_view s, char sep);
 
+/// The fields of `line` separated by spaces and tabs, however many; no
+/// empty field.
+std::vector<std::string_view> SplitFields(std::string_view line);
+
 /// `parts` joined by `sep`.
 std::string Join(const std::vector<std::string>& parts, std::string_view sep);
 

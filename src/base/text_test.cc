@@ -23,5 +23,16 @@ TEST(Split, KeepsEveryPieceEmptyOnesIncluded) {
   for (const auto& [in, want] : cases) EXPECT_EQ(Split(in, ':'), want) << in;
 }
 
+TEST(SplitFields, RunsOfSpacesAndTabsSeparateAndNoFieldIsEmpty) {
+  const std::pair<std::string_view, std::vector<std::string_view>> cases[] = {
+      {"", {}},
+      {" \t ", {}},
+      {"a", {"a"}},
+      {"Uid:\t0\t1000\t0\t0", {"Uid:", "0", "1000", "0", "0"}},
+      {"   0: 0100007F:46A0  0A ", {"0:", "0100007F:46A0", "0A"}},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(SplitFields(in), want) << in;
+}
+
 }  // namespace
 }  // namespace qx

@@ -32,7 +32,7 @@ bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
     if (form.drop && form.drop(t)) continue;
     if (!values_written) {
       root.Detect(t);
-      if (root.IsEndPosition()) {
+      if (root.AtEndTag()) {
         values_written = true;
         if (form.values) {
           *error = form.values(enc);
@@ -42,14 +42,14 @@ bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
     }
     if (!captions_written) {
       messages.Detect(t);
-      if (messages.IsEndPosition()) {
+      if (messages.AtEndTag()) {
         captions_written = true;
         if (form.captions) form.captions(enc);
       }
     }
     if (!anchor_seen) {
       anchor.Detect(t);
-      if (anchor.IsStartPosition()) {
+      if (anchor.AtStartTag()) {
         anchor_seen = true;
         if (form.page && !form.page(enc)) {
           *error = "Error parsing XML";
@@ -75,7 +75,7 @@ FormRequest ReadFormRequest(const EnvMap& env) {
 void TakeSubmittedValues(const EnvMap& env, std::span<LimitSlider> sliders) {
   for (LimitSlider& slider : sliders) {
     int64_t value;
-    if (ParseInt64(env.Val("PARAM_" + slider.Name), &value)) slider.Value = value;
+    if (ParseInt64(env.Val("PARAM_" + slider.name), &value)) slider.value = value;
   }
 }
 

@@ -111,12 +111,12 @@ TEST(FormStream, SubmittedValuesAndSwitch) {
   env.Set("PARAM_qxswap", "");
   env.Set("PARAM_qxproc", "-9223372036854775808");
   std::array<LimitSlider, 4> sliders = NamedSliders();
-  for (LimitSlider& s : sliders) s.Value = 7;
+  for (LimitSlider& s : sliders) s.value = 7;
   TakeSubmittedValues(env, sliders);
-  EXPECT_EQ(sliders[0].Value, 250);
-  EXPECT_EQ(sliders[1].Value, 7);
-  EXPECT_EQ(sliders[2].Value, 7);
-  EXPECT_EQ(sliders[3].Value, INT64_MIN);
+  EXPECT_EQ(sliders[0].value, 250);
+  EXPECT_EQ(sliders[1].value, 7);
+  EXPECT_EQ(sliders[2].value, 7);
+  EXPECT_EQ(sliders[3].value, INT64_MIN);
 
   struct Case {
     bool on;

@@ -83,8 +83,8 @@ bool PresetAddonFilesExist(std::span<const LimitSlider> sliders, bool create,
 
   std::vector<std::string> entries = {"qxfs"};
   for (const LimitSlider& slider : sliders) {
-    entries.push_back(slider.Name);
-    entries.push_back(slider.Name + "type");
+    entries.push_back(slider.name);
+    entries.push_back(slider.name + "type");
   }
   for (const std::string& entry : entries) {
     const std::string path = dir + entry;

@@ -51,16 +51,16 @@ class PresetAddonTest : public ::testing::Test {
   }
 
   std::string root_, dir_;
-  std::string err;
+  std::string err_;
   Host saved_;
   mode_t saved_umask_ = 0;
 };
 
 TEST_F(PresetAddonTest, CheckChangesNothingAndCreateMakesTheNineFiles) {
-  EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), false, &err));
+  EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), false, &err_));
   EXPECT_FALSE(fs::exists(dir_));
 
-  EXPECT_TRUE(PresetAddonFilesExist(NamedSliders(), true, &err));
+  EXPECT_TRUE(PresetAddonFilesExist(NamedSliders(), true, &err_));
   EXPECT_EQ(Mode(root_ + "/usr/local/mgr5/etc/sql"), 0755u);
   EXPECT_EQ(Mode(dir_), 0755u);
   std::vector<std::string> names;
@@ -73,7 +73,7 @@ TEST_F(PresetAddonTest, CheckChangesNothingAndCreateMakesTheNineFiles) {
     EXPECT_EQ(fs::file_size(dir_ + entry), 0u) << entry;
     EXPECT_EQ(Mode(dir_ + entry), 0644u) << entry;
   }
-  EXPECT_TRUE(PresetAddonFilesExist(NamedSliders(), false, &err));
+  EXPECT_TRUE(PresetAddonFilesExist(NamedSliders(), false, &err_));
 }
 
 TEST_F(PresetAddonTest, OnlyTheMissingFileIsCreatedAndTheOthersAreLeftAlone) {
@@ -81,10 +81,10 @@ TEST_F(PresetAddonTest, OnlyTheMissingFileIsCreatedAndTheOthersAreLeftAlone) {
   for (const char* entry : kNine) {
     if (std::string(entry) != "qxproctype") std::ofstream(dir_ + entry) << "kept " << entry;
   }
-  EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), false, &err));
+  EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), false, &err_));
   EXPECT_FALSE(fs::exists(dir_ + "qxproctype"));
 
-  EXPECT_TRUE(PresetAddonFilesExist(NamedSliders(), true, &err));
+  EXPECT_TRUE(PresetAddonFilesExist(NamedSliders(), true, &err_));
   EXPECT_EQ(Read("qxproctype"), "");
   for (const char* entry : kNine) {
     if (std::string(entry) == "qxproctype") continue;
@@ -94,8 +94,8 @@ TEST_F(PresetAddonTest, OnlyTheMissingFileIsCreatedAndTheOthersAreLeftAlone) {
 
 TEST_F(PresetAddonTest, TheEntriesFollowTheSliderNames) {
   std::array<LimitSlider, 1> sliders;
-  sliders[0].Name = "qxio";
-  EXPECT_TRUE(PresetAddonFilesExist(sliders, true, &err));
+  sliders[0].name = "qxio";
+  EXPECT_TRUE(PresetAddonFilesExist(sliders, true, &err_));
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
@@ -107,8 +107,8 @@ TEST_F(PresetAddonTest, ALinkInPlaceOfAFileIsNeverFollowed) {
   // a file wherever it points.
   fs::create_directories(dir_);
   fs::create_symlink(root_ + "/elsewhere", dir_ + "qxcpu");
-  EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), false, &err));
-  EXPECT_TRUE(PresetAddonFilesExist(NamedSliders(), true, &err));
+  EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), false, &err_));
+  EXPECT_TRUE(PresetAddonFilesExist(NamedSliders(), true, &err_));
   EXPECT_FALSE(fs::exists(root_ + "/elsewhere"));
   EXPECT_TRUE(fs::is_symlink(dir_ + "qxcpu"));
   EXPECT_TRUE(fs::exists(dir_ + "qxproctype"));
@@ -118,7 +118,7 @@ TEST_F(PresetAddonTest, AFolderThatCannotBeMadeFails) {
   // The parent folder is a link to nowhere: the addon folder is missing
   // and cannot be created below it.
   fs::create_symlink(root_ + "/nowhere/sql", root_ + "/usr/local/mgr5/etc/sql");
-  EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), true, &err));
+  EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), true, &err_));
   EXPECT_FALSE(fs::exists(root_ + "/nowhere"));
 }
 

@@ -30,11 +30,11 @@ namespace {
 bool TakeStoredValue(const Token& t, std::span<LimitSlider> sliders) {
   bool taken = false;
   for (LimitSlider& slider : sliders) {
-    if (!slider.Detector.Detect(t)) continue;
+    if (!slider.finder.Detect(t)) continue;
     taken = true;
     int64_t value;
-    if (slider.Detector.IsDataPosition() && ParseInt64(slider.Detector.Data, &value)) {
-      slider.Value = value;
+    if (slider.finder.AtText() && ParseInt64(slider.finder.text, &value)) {
+      slider.value = value;
     }
   }
   return taken;
@@ -49,12 +49,12 @@ void WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req,
   WriteLimitValues(enc, info, false);
   if (req.get && req.created) {
     for (const LimitSlider& slider : sliders) {
-      enc.StartWithBody(slider.Name + "type", "Default");
+      enc.StartWithBody(slider.name + "type", "Default");
     }
-    enc.StartWithBody("qxfs", info.zbrStatusUser ? "on" : "off");
+    enc.StartWithBody("qxfs", info.isolated ? "on" : "off");
   }
   for (const LimitSlider& s : sliders) {
-    enc.SliderValue(s.Name, s.Min, s.Max, s.Step, s.Value);
+    enc.SliderValue(s.name, s.min, s.max, s.step, s.value);
   }
 }
 
@@ -130,9 +130,9 @@ std::string PresetForm(const std::string& doc, EnvMap& env) {
   if (!ReadUserLimits(preset, &info, &err)) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
-  std::array<LimitSlider, 4> sliders = MakeSliders(sys, info);
+  std::array<LimitSlider, kLimitCount> sliders = MakeSliders(sys, info);
   for (LimitSlider& slider : sliders) {
-    slider.Detector = ElementNamed(slider.Name);
+    slider.finder = ElementNamed(slider.name);
   }
   if (req.get && !PresetAddonFilesExist(sliders, false, &err)) {
     return GlobalError(env, "Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init");

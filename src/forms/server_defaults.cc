@@ -26,14 +26,14 @@ void WriteValues(XmlWriter& enc, const EnvMap& env, bool get, const UserLimits& 
                  std::span<LimitSlider> sliders) {
   if (!get) TakeSubmittedValues(env, sliders);
   WriteLimitValues(enc, info, true);
-  for (const Limit& limit : kLimits) {
-    enc.StartWithBody(std::string(limit.name) + "type",
-                      DefaultLimitType(info.*limit.default_value, limit.optional));
+  for (size_t i = 0; i < kLimitCount; ++i) {
+    enc.StartWithBody(std::string(kLimits[i].name) + "type",
+                      DefaultLimitType(info.defaults[i], kLimits[i].optional));
   }
-  enc.StartWithBody("qxfs", info.zbrStatusUser ? "on" : "off");
+  enc.StartWithBody("qxfs", info.isolated ? "on" : "off");
   for (size_t i = 0; i < sliders.size(); ++i) {
     const LimitSlider& s = sliders[i];
-    enc.SliderValue(s.Name, s.Min, s.Max, s.Step, ShownDefaultValue(kLimits[i], s.Value));
+    enc.SliderValue(s.name, s.min, s.max, s.step, ShownDefaultValue(kLimits[i], s.value));
   }
 }
 
@@ -42,12 +42,12 @@ void WriteValues(XmlWriter& enc, const EnvMap& env, bool get, const UserLimits& 
 /// is not toggled on a guess: a toggle is a change only from a known mode.
 void SaveDefaults(EnvMap& env, const UserLimits& info) {
   FailureNotice notice;
-  if (!info.zbrStatusError.empty()) {
+  if (!info.isolation_error.empty()) {
     if (IsolationSubmitted(env)) {
       notice.Add("Режим изоляции Zembra по умолчанию не изменён: не удалось узнать текущий режим (" +
-                 info.zbrStatusError + ")");
+                 info.isolation_error + ")");
     }
-  } else if (IsolationSwitched(env, info.zbrStatusUser)) {
+  } else if (IsolationSwitched(env, info.isolated)) {
     DebugPrint("CHANGE Zembra");
     const RunResult run = ZbrctlToggleMode();
     DebugPrintLines(OutputLines(run));
@@ -68,7 +68,7 @@ std::string ServerDefaultsForm(const std::string& doc, EnvMap& env) {
   if (!ReadUserLimits("", &info, &err)) return GlobalError(env, "QX user info get error");
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
-  std::array<LimitSlider, 4> sliders = MakeSliders(sys, info);
+  std::array<LimitSlider, kLimitCount> sliders = MakeSliders(sys, info);
 
   FormInserts form;
   form.anchor_page = "logs";

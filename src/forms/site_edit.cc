@@ -33,11 +33,11 @@ std::string SiteForm(const std::string& doc, EnvMap& env) {
   std::string err;
   if (!ReadUserLimits(owner, &info, &err)) return GlobalError(env, "QX user info get error");
   FailureNotice notice;
-  if (!info.zbrStatusError.empty()) {
+  if (!info.isolation_error.empty()) {
     notice.Add("Файловая система " + owner +
                " не перемонтирована: не удалось узнать, включена ли изоляция (" +
-               info.zbrStatusError + ")");
-  } else if (info.zbrStatusUser) {
+               info.isolation_error + ")");
+  } else if (info.isolated) {
     const RunResult run = ZbrctlRemount(owner);
     DebugPrintLines(OutputLines(run));
     if (!CheckLimitsRun(run)) {

@@ -24,10 +24,10 @@ std::string_view WritePresetLimits(XmlWriter& enc, const EnvMap& env,
                                    std::span<LimitSlider> sliders) {
   if (env.Empty("PARAM_preset")) return "preset empty";
   const PresetLimits preset = ReadPresetLimits(MgrctlPresetEdit(env.Val("PARAM_preset")));
-  if (preset.count != 8) return "Preset params count short";
+  if (preset.count != static_cast<int>(2 * kLimitCount)) return "Preset params count short";
   for (size_t i = 0; i < sliders.size(); ++i) {
-    enc.StartWithBody(sliders[i].Name + "type", preset.types[i]);
-    sliders[i].Value = preset.values[i];
+    enc.StartWithBody(sliders[i].name + "type", preset.types[i]);
+    sliders[i].value = preset.values[i];
   }
   return {};
 }
@@ -43,17 +43,17 @@ std::string_view WriteValues(XmlWriter& enc, const EnvMap& env, const FormReques
     if (!error.empty()) return error;
   }
   if (req.get) {
-    for (const Limit& limit : kLimits) {
-      enc.StartWithBody(std::string(limit.name) + "type",
-                        UserLimitType(info.userFound, info.*limit.own, limit.optional));
+    for (size_t i = 0; i < kLimitCount; ++i) {
+      enc.StartWithBody(std::string(kLimits[i].name) + "type",
+                        UserLimitType(info.user_found, info.own[i], kLimits[i].optional));
     }
   }
   WriteLimitValues(enc, info, false);
   const bool recorded_switch = (req.get && req.created) || env.Empty("PARAM_qxfs");
-  enc.StartWithBody("qxfs", recorded_switch ? (info.zbrStatusUser ? "on" : "off")
+  enc.StartWithBody("qxfs", recorded_switch ? (info.isolated ? "on" : "off")
                                             : std::string_view(env.Val("PARAM_qxfs")));
   for (const LimitSlider& s : sliders) {
-    enc.SliderValue(s.Name, s.Min, s.Max, s.Step, s.Value);
+    enc.SliderValue(s.name, s.min, s.max, s.step, s.value);
   }
   return {};
 }
@@ -73,11 +73,11 @@ void ApplySaved(EnvMap& env, const FormRequest& req, const UserLimits& info) {
   FailureNotice notice;
   if (req.created) {
     ChangeZembra(env, &notice);
-  } else if (!info.zbrStatusError.empty()) {
+  } else if (!info.isolation_error.empty()) {
     if (IsolationSubmitted(env)) {
-      notice.Add(IsolationUnknownSentence(env.Val("PARAM_elid"), info.zbrStatusError));
+      notice.Add(IsolationUnknownSentence(env.Val("PARAM_elid"), info.isolation_error));
     }
-  } else if (IsolationSwitched(env, info.zbrStatusUser)) {
+  } else if (IsolationSwitched(env, info.isolated)) {
     ChangeZembra(env, &notice);
   }
   ChangeLimits(env, &notice);
@@ -94,7 +94,7 @@ std::string UserForm(const std::string& doc, EnvMap& env) {
   }
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
-  std::array<LimitSlider, 4> sliders = MakeSliders(sys, info);
+  std::array<LimitSlider, kLimitCount> sliders = MakeSliders(sys, info);
 
   FormInserts form;
   form.drop_limits_page = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env_map.h"
+#include "limits/user_limits.h"
 
 namespace qx {
 
@@ -22,10 +23,11 @@ std::string UserForm(const std::string& doc, EnvMap& env);
 /// The limits stored with a preset, as the panel's preset form lists them.
 struct PresetLimits {
   /// Limits of qxcpu, qxmem, qxswap, qxproc; 0 where none was read.
-  std::array<int64_t, 4> values{};
+  LimitValues values{};
   /// Their types; empty where none was read.
-  std::array<std::string, 4> types;
-  /// Entries read, a repeated key counting again; 8 for a whole preset.
+  std::array<std::string, kLimitCount> types;
+  /// Entries read, a repeated key counting again; two per limit for a
+  /// whole preset.
   int count = 0;
 };
 

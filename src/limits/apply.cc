@@ -59,7 +59,7 @@ LimitRuns LimitRunsFor(const EnvMap& env) {
   const std::string elid = env.Val("PARAM_elid");
   const bool defaults = elid == "default";
   LimitRuns runs;
-  int set = 0, unlimited = 0;
+  size_t set = 0, unlimited = 0;
   for (size_t i = 0; i < kLimits.size(); ++i) {
     const Limit& limit = kLimits[i];
     const std::string param = "PARAM_" + std::string(limit.name);
@@ -77,16 +77,17 @@ LimitRuns LimitRunsFor(const EnvMap& env) {
       ++set;
     }
   }
-  std::array<std::string, 7>& args = runs.write;
+  std::array<std::string, kLimitCount + 3>& args = runs.write;
+  std::string& flag = args.back();
   // The first case that applies: all set, all unlimited, none of either,
   // a mixture.
-  if (set == 4) {
+  if (set == kLimitCount) {
     args[0] = "set-user";
-    args[6] = "--force-save";
-  } else if (unlimited == 4) {
+    flag = "--force-save";
+  } else if (unlimited == kLimitCount) {
     args[0] = "set-user";
-    for (size_t i = 2; i < 6; ++i) args[i].clear();
-    args[6] = "--unlimited";
+    for (size_t i = 0; i < kLimitCount; ++i) args[2 + i].clear();
+    flag = "--unlimited";
   } else if (set == 0 && unlimited == 0) {
     args[0] = "delete-user";
   } else {

@@ -14,6 +14,7 @@
 
 #include "base/env_map.h"
 #include "base/runner.h"
+#include "limits/user_limits.h"
 
 namespace qx {
 
@@ -21,8 +22,9 @@ namespace qx {
 struct LimitRuns {
   /// Remove the record first (qxctl delete-user).
   bool reset = false;
-  /// The seven arguments of the write, or the removal, that follows.
-  std::array<std::string, 7> write;
+  /// The arguments of the write, or the removal, that follows: the
+  /// command, the record, one per limit, the closing flag.
+  std::array<std::string, kLimitCount + 3> write;
 };
 
 /// The runs for the submitted limits of PARAM_elid (a user, or "default"

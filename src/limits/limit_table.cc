@@ -13,23 +13,36 @@ constexpr int64_t kSizeCap = 2148;
 /// `v` rounded down to a multiple of 10.
 int64_t Tens(int64_t v) { return v / 10 * 10; }
 
+constexpr int64_t kMiB = 1048576;
+
+/// Memory limit in MiB from bytes: -1 stays -1, the rest truncates.
+int64_t MemFromBytes(int64_t bytes) { return bytes == -1 ? -1 : bytes / kMiB; }
+
+/// Swap limit in MiB from bytes: -1 stays -1, 0 stays 0, anything else
+/// below 1024 (negative values included) means swap off (1).
+int64_t SwapFromBytes(int64_t bytes) {
+  if (bytes == -1 || bytes == 0) return bytes;
+  if (bytes < 1024) return 1;
+  return bytes / kMiB;
+}
+
 }  // namespace
 
-const std::array<Limit, 4> kLimits = {{
+const std::array<Limit, kLimitCount> kLimits = {{
     {"qxcpu", false, "--cpu=", "%", "CPU", "Потребление CPU не лимитировано",
-     "Лимит CPU по умолчанию: ", "", &UserLimits::qxCpu, &UserLimits::qxCpuDefault, 10,
-     [](const SystemInfo& sys) { return sys.Cpu * 100; },
+     "Лимит CPU по умолчанию: ", "", [](const ListingRow& row) { return row.cpu; }, 10,
+     [](const SystemInfo& sys) { return sys.cpu * 100; },
      [](const SystemInfo&) -> int64_t { return 100; }},
     {"qxmem", false, "--pmem=", "M", "MEM", "Потребление памяти не лимитировано",
-     "Лимит памяти по умолчанию: ", "", &UserLimits::qxMem, &UserLimits::qxMemDefault, 10,
-     [](const SystemInfo& sys) { return Tens(sys.Mem); },
-     [](const SystemInfo& sys) { return std::min(Tens(sys.Mem), kSizeCap); }},
+     "Лимит памяти по умолчанию: ", "", [](const ListingRow& row) { return MemFromBytes(row.pmem); }, 10,
+     [](const SystemInfo& sys) { return Tens(sys.mem); },
+     [](const SystemInfo& sys) { return std::min(Tens(sys.mem), kSizeCap); }},
     {"qxswap", true, "--smem=", "M", "SWAP", "Потребление SWAP не лимитировано",
-     "Лимит SWAP по умолчанию: ", "Использование SWAP отключено", &UserLimits::qxSwap,
-     &UserLimits::qxSwapDefault, 10, [](const SystemInfo& sys) { return Tens(sys.Swap); },
-     [](const SystemInfo& sys) { return std::min(Tens(sys.Swap), kSizeCap); }},
+     "Лимит SWAP по умолчанию: ", "Использование SWAP отключено",
+     [](const ListingRow& row) { return SwapFromBytes(row.smem); }, 10, [](const SystemInfo& sys) { return Tens(sys.swap); },
+     [](const SystemInfo& sys) { return std::min(Tens(sys.swap), kSizeCap); }},
     {"qxproc", false, "--nproc=", "", "PROC", "Количество процессов не лимитировано",
-     "Лимит процессов по умолчанию: ", "", &UserLimits::qxProc, &UserLimits::qxProcDefault, 1,
+     "Лимит процессов по умолчанию: ", "", [](const ListingRow& row) { return row.nproc; }, 1,
      [](const SystemInfo&) -> int64_t { return 6400; },
      [](const SystemInfo&) -> int64_t { return 16; }},
 }};

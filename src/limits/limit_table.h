@@ -1,12 +1,13 @@
 // The four limits (CPU, memory, swap, processes), one row each: how the
 // form names them, how qxctl is told them, what the limits page says of
-// them, where a record keeps them and how their sliders are scaled.
+// them, how the listing gives them and how their sliders are scaled.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "limits/listing.h"
 #include "limits/user_limits.h"
 
 namespace qx {
@@ -30,10 +31,8 @@ struct Limit {
   std::string_view default_prefix;
   /// Text of the field N_off; empty where the limit is not optional.
   std::string_view off_text;
-  /// Where a record keeps its own value of the limit.
-  int64_t UserLimits::*own;
-  /// Where a record keeps the value of the defaults.
-  int64_t UserLimits::*default_value;
+  /// The limit's value in a row of the listing, in the limit's own unit.
+  int64_t (*listed)(const ListingRow& row);
   /// The lowest default that a slider starts at or shows as it is.
   int64_t lowest_default;
   /// The slider's highest value on the host `sys`.
@@ -44,6 +43,8 @@ struct Limit {
 };
 
 /// The limits in the order of the page, the form and the qxctl arguments.
-extern const std::array<Limit, 4> kLimits;
+/// A record's values (UserLimits::own, UserLimits::defaults) are kept in
+/// the same order.
+extern const std::array<Limit, kLimitCount> kLimits;
 
 }  // namespace qx

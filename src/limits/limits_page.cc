@@ -19,14 +19,14 @@ constexpr FieldFlags kExpertText = kFieldExpert | kFieldNoName;
 constexpr FieldFlags kExpertWarning = kFieldExpert | kFieldNoName | kTextWarning;
 
 /// True when a slider that is `optional` or not offers the type `c`.
-bool Offers(bool optional, const Config& c) { return optional || !c.OptionalOnly; }
+bool Offers(bool optional, const Config& c) { return optional || !c.optional_only; }
 
 /// The field that shows the type `c` of the slider `name`.
 std::string FieldOf(std::string_view name, const Config& c) {
   std::string field(name);
-  if (c.IsSlider) return field;
+  if (c.is_slider) return field;
   field += '_';
-  for (const char ch : c.Variant) field += AsciiLower(ch);
+  for (const char ch : c.variant) field += AsciiLower(ch);
   return field;
 }
 
@@ -36,11 +36,11 @@ bool TypeSelect(XmlWriter& enc, const LimitSlider& slider, const std::string& fi
   const std::optional<OpenElement> select = enc.Start("select", field);
   if (!select) return false;
   for (const Config& shown : kLimitChoices) {
-    if (!Offers(slider.Optional, shown)) continue;
+    if (!Offers(slider.optional, shown)) continue;
     for (const Config& hidden : kLimitChoices) {
-      if (!Offers(slider.Optional, hidden) || hidden.Variant == shown.Variant) continue;
-      const AttrMap rule = {{"value", std::string(shown.Variant)},
-                        {"hide", FieldOf(slider.Name, hidden)}};
+      if (!Offers(slider.optional, hidden) || hidden.variant == shown.variant) continue;
+      const AttrMap rule = {{"value", std::string(shown.variant)},
+                        {"hide", FieldOf(slider.name, hidden)}};
       if (!enc.StartWithEnd("if", "", rule)) return false;
     }
   }
@@ -69,21 +69,21 @@ bool WriteLimitsPage(XmlWriter& enc, std::span<const LimitSlider> sliders) {
 }
 
 bool WriteLimitField(XmlWriter& enc, const LimitSlider& slider) {
-  const std::string type_field = slider.Name + "type";
+  const std::string type_field = slider.name + "type";
   if (!enc.Field(type_field, kExpert,
                  [&](XmlWriter& e) { return TypeSelect(e, slider, type_field); }))
     return false;
   for (const Config& type : kLimitChoices) {
-    if (!Offers(slider.Optional, type)) continue;
+    if (!Offers(slider.optional, type)) continue;
     bool ok;
-    if (type.IsSlider) {
-      ok = enc.Field(slider.Name, kExpert, [&](XmlWriter& e) {
-        return Slider(e, slider.Name, slider.Min, slider.Max, slider.Step, kExpert);
+    if (type.is_slider) {
+      ok = enc.Field(slider.name, kExpert, [&](XmlWriter& e) {
+        return Slider(e, slider.name, slider.min, slider.max, slider.step, kExpert);
       });
     } else {
-      const std::string field = FieldOf(slider.Name, type);
-      const FieldFlags flags = type.IsWarning ? kExpertWarning : kExpertText;
-      ok = enc.Field(field, flags, [&](XmlWriter& e) { return Text(e, field, type.Img, flags); });
+      const std::string field = FieldOf(slider.name, type);
+      const FieldFlags flags = type.is_warning ? kExpertWarning : kExpertText;
+      ok = enc.Field(field, flags, [&](XmlWriter& e) { return Text(e, field, type.img, flags); });
     }
     if (!ok) return false;
   }
@@ -117,15 +117,16 @@ void WriteLimitValues(XmlWriter& enc, const UserLimits& info, bool srv) {
   for (const Limit& limit : kLimits) {
     std::vector<std::string> types;
     for (const Config& type : kLimitChoices) {
-      if (!Offers(limit.optional, type) || (srv && type.Variant == "Default")) continue;
-      types.emplace_back(type.Variant);
+      if (!Offers(limit.optional, type) || (srv && type.variant == "Default")) continue;
+      types.emplace_back(type.variant);
     }
     enc.SlistValue(std::string(limit.name) + "type", types);
   }
-  for (const Limit& limit : kLimits) {
+  for (size_t i = 0; i < kLimitCount; ++i) {
+    const Limit& limit = kLimits[i];
     const std::string name(limit.name);
     enc.StartWithBody(name + "_unlimited", limit.unlimited_text);
-    enc.StartWithBody(name + "_default", DefaultText(limit, info.*limit.default_value));
+    enc.StartWithBody(name + "_default", DefaultText(limit, info.defaults[i]));
     if (limit.optional) enc.StartWithBody(name + "_off", limit.off_text);
   }
 }

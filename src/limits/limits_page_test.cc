@@ -118,14 +118,14 @@ constexpr std::string_view kPage = R"(<page tervalion="yes" name="qxlimits">
 </page>)";
 
 TEST(WriteLimitsPage, WholePageByteForByte) {
-  const auto sliders = MakeSliders({.Cpu = 4, .Mem = 7983, .Swap = 2047}, UserLimits());
+  const auto sliders = MakeSliders({.cpu = 4, .mem = 7983, .swap = 2047}, UserLimits());
   EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitsPage(e, sliders); }), kPage);
 }
 
 TEST(WriteLimitField, SliderIsWrittenUnchecked) {
   // No host figures: Max 0 below Min, written as it is; Value is not shown.
   LimitSlider slider = MakeSliders(SystemInfo(), UserLimits())[0];
-  slider.Value = -1;
+  slider.value = -1;
   const std::string block = Written([&](XmlWriter& e) { return WriteLimitField(e, slider); });
   const std::string slider_element =
       R"(<slider tervalion="yes" name="qxcpu" max="0" min="10" step="10"></slider>)";
@@ -140,7 +140,7 @@ TEST(WriteLimitField, FieldsAndRulesFollowTheSlidersOptions) {
   } cases[] = {{false, 4, 6}, {true, 5, 12}};
   for (const Case& c : cases) {
     LimitSlider slider = NamedSliders()[1];
-    slider.Optional = c.optional;
+    slider.optional = c.optional;
     const std::string block = Written([&](XmlWriter& e) { return WriteLimitField(e, slider); });
     auto count = [&](std::string_view tag) {
       size_t n = 0;
@@ -195,10 +195,10 @@ constexpr std::string_view kTexts = R"(<qxcpu_unlimited tervalion="yes">Потр
 
 TEST(WriteLimitValues, ListsThenTexts) {
   UserLimits info;
-  info.qxCpuDefault = 250;
-  info.qxMemDefault = 0;
-  info.qxSwapDefault = 1;
-  info.qxProcDefault = -1;
+  info.defaults[0] = 250;
+  info.defaults[1] = 0;
+  info.defaults[2] = 1;
+  info.defaults[3] = -1;
   const std::string user_lists = R"(<slist tervalion="yes" name="qxcputype">
   <val tervalion="yes" key="Unlimited">Unlimited</val>
   <val tervalion="yes" key="Default">Default</val>
@@ -256,7 +256,7 @@ TEST(WriteLimitValues, DefaultTexts) {
   };
   for (const Case& c : cases) {
     UserLimits info;
-    info.qxCpuDefault = info.qxMemDefault = info.qxSwapDefault = info.qxProcDefault = c.d;
+    info.defaults.fill(c.d);
     const std::string values =
         Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false), true; });
     const std::string want[] = {

@@ -53,18 +53,18 @@ bool Key(simdjson::ondemand::field& field, std::string_view* key) {
 bool ReadRowMember(std::string_view key, value v, ListingRow* row) {
   switch (key.size()) {
     case 2:
-      if (key == "Id") return ReadInt(v, &row->Id);
+      if (key == "Id") return ReadInt(v, &row->id);
       break;
     case 3:
-      if (key == "Cpu") return ReadInt(v, &row->Cpu);
+      if (key == "Cpu") return ReadInt(v, &row->cpu);
       break;
     case 4:
-      if (key == "Pmem") return ReadInt(v, &row->Pmem);
-      if (key == "Smem") return ReadInt(v, &row->Smem);
+      if (key == "Pmem") return ReadInt(v, &row->pmem);
+      if (key == "Smem") return ReadInt(v, &row->smem);
       break;
     case 5:
-      if (key == "Nproc") return ReadInt(v, &row->Nproc);
-      if (key == "Uname") return ReadString(v, &row->Uname);
+      if (key == "Nproc") return ReadInt(v, &row->nproc);
+      if (key == "Uname") return ReadString(v, &row->uname);
       break;
   }
   return true;
@@ -73,8 +73,8 @@ bool ReadRowMember(std::string_view key, value v, ListingRow* row) {
 /// Reads one row object into `*row`, which starts all zero; a null row
 /// stays so.
 bool ReadRow(value v, ListingRow* row) {
-  row->Id = row->Cpu = row->Pmem = row->Smem = row->Nproc = 0;
-  row->Uname.clear();
+  row->id = row->cpu = row->pmem = row->smem = row->nproc = 0;
+  row->uname.clear();
   simdjson::ondemand::object obj;
   if (v.get_object().get(obj) != simdjson::SUCCESS) {
     bool null = false;

@@ -11,12 +11,12 @@ namespace qx {
 
 /// One row of the listing. Memory and swap are in bytes here.
 struct ListingRow {
-  int64_t Id = 0;     ///< "Id": the tool's own record number; not used
-  int64_t Cpu = 0;    ///< "Cpu": CPU limit, percent of one processor
-  int64_t Pmem = 0;   ///< "Pmem": memory limit, bytes
-  int64_t Smem = 0;   ///< "Smem": swap limit, bytes
-  int64_t Nproc = 0;  ///< "Nproc": process limit
-  std::string Uname;  ///< "Uname": record name; "default" holds the defaults
+  int64_t id = 0;     ///< "Id": the tool's own record number; not used
+  int64_t cpu = 0;    ///< "Cpu": CPU limit, percent of one processor
+  int64_t pmem = 0;   ///< "Pmem": memory limit, bytes
+  int64_t smem = 0;   ///< "Smem": swap limit, bytes
+  int64_t nproc = 0;  ///< "Nproc": process limit
+  std::string uname;  ///< "Uname": record name; "default" holds the defaults
 };
 
 /// Takes the rows of the listing one by one as it is read: a host may

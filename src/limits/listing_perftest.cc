@@ -37,7 +37,7 @@ void BM_ReadListing(benchmark::State& state) {
   const std::string wanted = "user09999";  // near the end: the walk goes almost all the way
   for (auto _ : state) {
     UserLimits info;
-    info.userName = wanted;
+    info.user_name = wanted;
     if (!ReadListing(std::string_view(padded).substr(0, json.size()), padded.size(), &info))
       state.SkipWithError("listing unreadable");
     benchmark::DoNotOptimize(info);

@@ -16,7 +16,7 @@ class Collect final : public ListingSink {
  public:
   void Restart() override { rows.clear(); }
   void Row(const ListingRow& d) override {
-    rows.emplace_back(d.Id, d.Cpu, d.Pmem, d.Smem, d.Nproc, d.Uname);
+    rows.emplace_back(d.id, d.cpu, d.pmem, d.smem, d.nproc, d.uname);
   }
   std::vector<Spelled> rows;
 };

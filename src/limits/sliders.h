@@ -15,15 +15,15 @@ namespace qx {
 /// One limit type (variant) that a slider can offer.
 struct LimitChoice {
   /// The type's name: what the type selector holds and submits.
-  std::string_view Variant;
+  std::string_view variant;
   /// Panel icon shown before the type's text; empty for none.
-  std::string_view Img;
+  std::string_view img;
   /// The type is edited with the slider itself and has no text field.
-  bool IsSlider;
+  bool is_slider;
   /// Only optional sliders offer the type.
-  bool OptionalOnly;
+  bool optional_only;
   /// The type's text is shown as a warning.
-  bool IsWarning;
+  bool is_warning;
 };
 
 /// The limit types, in the order of the page's fields and selector rules.
@@ -37,27 +37,27 @@ inline constexpr std::array<LimitChoice, 4> kLimitChoices = {{
 /// One limit slider.
 struct LimitSlider {
   /// Form field name, and the stem of its companion fields; the submitted
-  /// value arrives as "PARAM_" + Name.
-  std::string Name;
-  int64_t Min = 0;    ///< lowest slider value
-  int64_t Max = 0;    ///< highest slider value
-  int64_t Step = 0;   ///< distance between two slider positions
-  int64_t Value = 0;  ///< the value the slider shows
+  /// value arrives as "PARAM_" + name.
+  std::string name;
+  int64_t min = 0;    ///< lowest slider value
+  int64_t max = 0;    ///< highest slider value
+  int64_t step = 0;   ///< distance between two slider positions
+  int64_t value = 0;  ///< the value the slider shows
   /// Finds the slider's own element in a document; empty (matching
   /// nothing) until a form handler configures it.
-  ElementFinder Detector;
-  /// The slider also offers the types marked OptionalOnly ("Off").
-  bool Optional = false;
+  ElementFinder finder;
+  /// The slider also offers the types marked `optional_only` ("Off").
+  bool optional = false;
 };
 
 /// The four sliders with only their names set: "qxcpu", "qxmem", "qxswap",
 /// "qxproc".
-const std::array<LimitSlider, 4>& NamedSliders();
+const std::array<LimitSlider, kLimitCount>& NamedSliders();
 
 /// The four sliders of one request, CPU, memory, swap and processes, scaled
 /// by the host totals `sys` and starting at the values of `info` (its
 /// defaults where it has none of its own). Values are neither clamped to
 /// the range nor aligned to the step.
-std::array<LimitSlider, 4> MakeSliders(const SystemInfo& sys, const UserLimits& info);
+std::array<LimitSlider, kLimitCount> MakeSliders(const SystemInfo& sys, const UserLimits& info);
 
 }  // namespace qx

@@ -8,18 +8,18 @@ namespace {
 /// A record with its own value v and default d in all four limits.
 UserLimits Record(int64_t v, int64_t d) {
   UserLimits info;
-  info.qxCpu = info.qxMem = info.qxSwap = info.qxProc = v;
-  info.qxCpuDefault = info.qxMemDefault = info.qxSwapDefault = info.qxProcDefault = d;
+  info.own.fill(v);
+  info.defaults.fill(d);
   return info;
 }
 
 std::array<int64_t, 4> Values(const SystemInfo& sys, const UserLimits& info) {
   const auto blocks = MakeSliders(sys, info);
-  return {blocks[0].Value, blocks[1].Value, blocks[2].Value, blocks[3].Value};
+  return {blocks[0].value, blocks[1].value, blocks[2].value, blocks[3].value};
 }
 
 TEST(MakeSliders, ElementsInOrderScaledByTheHost) {
-  const auto blocks = MakeSliders({.Cpu = 4, .Mem = 7983, .Swap = 2047}, UserLimits());
+  const auto blocks = MakeSliders({.cpu = 4, .mem = 7983, .swap = 2047}, UserLimits());
   struct Want {
     const char* name;
     int64_t min, max, step;
@@ -31,18 +31,18 @@ TEST(MakeSliders, ElementsInOrderScaledByTheHost) {
       {"qxproc", 10, 6400, 10, false},
   };
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(blocks[i].Name, want[i].name);
-    EXPECT_EQ(std::tie(blocks[i].Min, blocks[i].Max, blocks[i].Step, blocks[i].Optional),
+    EXPECT_EQ(blocks[i].name, want[i].name);
+    EXPECT_EQ(std::tie(blocks[i].min, blocks[i].max, blocks[i].step, blocks[i].optional),
               std::tie(want[i].min, want[i].max, want[i].step, want[i].optional))
         << want[i].name;
-    // A fresh detector with nothing configured.
-    EXPECT_EQ(blocks[i].Detector.Node, "");
-    EXPECT_EQ(blocks[i].Detector.Index, 0);
+    // A fresh finder with nothing configured.
+    EXPECT_EQ(blocks[i].finder.element, "");
+    EXPECT_EQ(blocks[i].finder.depth, 0);
   }
 }
 
 TEST(MakeSliders, StartingValues) {
-  const SystemInfo host = {.Cpu = 2, .Mem = 3999, .Swap = 1999};
+  const SystemInfo host = {.cpu = 2, .mem = 3999, .swap = 1999};
   struct Case {
     const char* what;
     SystemInfo sys;
@@ -60,28 +60,28 @@ TEST(MakeSliders, StartingValues) {
       {"default applies, default 0", host, Record(-1, 0), {0, 0, 0, 0}},
       {"default applies, default -1", host, Record(-1, -1), {-1, -1, -1, -1}},
       {"no host figures", SystemInfo(), Record(0, 0), {100, 0, 0, 16}},
-      {"2149 MiB rounds to 2140", {.Cpu = 1, .Mem = 2149, .Swap = 2149}, Record(0, 0),
+      {"2149 MiB rounds to 2140", {.cpu = 1, .mem = 2149, .swap = 2149}, Record(0, 0),
        {100, 2140, 2140, 16}},
-      {"2155 MiB is capped at 2148", {.Cpu = 1, .Mem = 2155, .Swap = 2155}, Record(0, 0),
+      {"2155 MiB is capped at 2148", {.cpu = 1, .mem = 2155, .swap = 2155}, Record(0, 0),
        {100, 2148, 2148, 16}},
   };
   for (const Case& c : cases) EXPECT_EQ(Values(c.sys, c.info), c.want) << c.what;
 }
 
 TEST(MakeSliders, SwapOffStartsLikeNoSwapLimit) {
-  const SystemInfo host = {.Cpu = 1, .Mem = 1000, .Swap = 1000};
+  const SystemInfo host = {.cpu = 1, .mem = 1000, .swap = 1000};
   UserLimits info = Record(1, 0);
   EXPECT_EQ(Values(host, info), (std::array<int64_t, 4>{1, 1, 1000, 1}));
-  info.qxSwapDefault = 300;
-  EXPECT_EQ(MakeSliders(host, info)[2].Value, 300);
+  info.defaults[2] = 300;
+  EXPECT_EQ(MakeSliders(host, info)[2].value, 300);
 }
 
 TEST(NamedSliders, NamesOnly) {
   const char* names[] = {"qxcpu", "qxmem", "qxswap", "qxproc"};
   for (size_t i = 0; i < 4; ++i) {
     const LimitSlider& b = NamedSliders()[i];
-    EXPECT_EQ(b.Name, names[i]);
-    EXPECT_EQ(std::tie(b.Min, b.Max, b.Step, b.Value, b.Optional),
+    EXPECT_EQ(b.name, names[i]);
+    EXPECT_EQ(std::tie(b.min, b.max, b.step, b.value, b.optional),
               std::make_tuple(0, 0, 0, 0, false))
         << names[i];
   }

@@ -12,25 +12,13 @@
 #include "base/log.h"
 #include "base/read_buffer.h"
 #include "base/text.h"
+#include "limits/limit_table.h"
 #include "tools/qx_tools.h"
 #include "xmlpipe/ascii_case.h"
 
 namespace qx {
 
 namespace {
-
-constexpr int64_t kMiB = 1048576;
-
-/// Memory limit in MiB from bytes: -1 stays -1, the rest truncates.
-int64_t MemFromBytes(int64_t bytes) { return bytes == -1 ? -1 : bytes / kMiB; }
-
-/// Swap limit in MiB from bytes: -1 stays -1, 0 stays 0, anything else
-/// below 1024 (negative values included) means swap off (1).
-int64_t SwapFromBytes(int64_t bytes) {
-  if (bytes == -1 || bytes == 0) return bytes;
-  if (bytes < 1024) return 1;
-  return bytes / kMiB;
-}
 
 /// The value of the meminfo line `line` when it is `key` followed by a
 /// number of kB; false for any other line.
@@ -106,28 +94,18 @@ class InfoReader final : public ListingSink {
   explicit InfoReader(UserLimits* info) : info_(info) {}
 
   void Restart() override {
-    info_->qxCpu = info_->qxMem = info_->qxSwap = info_->qxProc = 0;
-    info_->qxCpuDefault = info_->qxMemDefault = info_->qxSwapDefault = info_->qxProcDefault = 0;
-    info_->userFound = false;
+    info_->own = {};
+    info_->defaults = {};
+    info_->user_found = false;
   }
 
   void Row(const ListingRow& row) override {
-    if (info_->userFound) return;  // the walk has ended
-    const bool defaults = row.Uname == "default";
-    if (!defaults && row.Uname != info_->userName) return;
-    const int64_t mem = MemFromBytes(row.Pmem), swap = SwapFromBytes(row.Smem);
-    if (defaults) {
-      info_->qxCpuDefault = row.Cpu;
-      info_->qxMemDefault = mem;
-      info_->qxSwapDefault = swap;
-      info_->qxProcDefault = row.Nproc;
-      return;
-    }
-    info_->qxCpu = row.Cpu;
-    info_->qxMem = mem;
-    info_->qxSwap = swap;
-    info_->qxProc = row.Nproc;
-    info_->userFound = true;
+    if (info_->user_found) return;  // the walk has ended
+    const bool defaults = row.uname == "default";
+    if (!defaults && row.uname != info_->user_name) return;
+    LimitValues& values = defaults ? info_->defaults : info_->own;
+    for (size_t i = 0; i < kLimitCount; ++i) values[i] = kLimits[i].listed(row);
+    if (!defaults) info_->user_found = true;
   }
 
  private:
@@ -143,29 +121,29 @@ bool ReadListing(std::string_view json, size_t capacity, UserLimits* info) {
 
 bool ReadUserLimits(const std::string& name, UserLimits* info, std::string* err) {
   *info = UserLimits();
-  info->userName = name;
+  info->user_name = name;
   const IsolationAnswer mode = ReadIsolationAnswer(ZbrctlShowMode());
-  info->zbrStatusSystem = EqualFold(mode.line, "ENABLED BY DEFAULT");
+  info->isolated_by_default = EqualFold(mode.line, "ENABLED BY DEFAULT");
   // The record follows the default mode unless its own status says
   // otherwise; then the mode's query decides nothing for it.
-  info->zbrStatusUser = info->zbrStatusSystem;
-  info->zbrStatusError = mode.error;
+  info->isolated = info->isolated_by_default;
+  info->isolation_error = mode.error;
   if (!name.empty()) {
     const IsolationAnswer status = ReadIsolationAnswer(ZbrctlShowUserStatus(name));
     if (!status.error.empty()) {
-      info->zbrStatusError = status.error;
+      info->isolation_error = status.error;
     } else if (EqualFold(status.line, "ENABLED")) {
-      info->zbrStatusUser = true;
-      info->zbrStatusError.clear();
+      info->isolated = true;
+      info->isolation_error.clear();
     } else if (EqualFold(status.line, "DISABLED")) {
-      info->zbrStatusUser = false;
-      info->zbrStatusError.clear();
+      info->isolated = false;
+      info->isolation_error.clear();
     }
   }
 
   ReadBuffer listing(kListingPadding);
   const std::string_view json = QxctlListUser(&listing);
-  if (!ReadListing(json, listing.capacity(), info)) {
+  if (!ReadListing(json, listing.Capacity(), info)) {
     *err = "the qxctl listing cannot be read";
     return false;
   }
@@ -181,9 +159,9 @@ SystemInfo GetSystemInfo() {
     return sys;
   }
   // kB >> 10 is bytes >> 20, without the overflow of bytes.
-  sys.Mem = mem_kb >> 10;
-  sys.Swap = swap_kb >> 10;
-  sys.Cpu = cpus;
+  sys.mem = mem_kb >> 10;
+  sys.swap = swap_kb >> 10;
+  sys.cpu = cpus;
   return sys;
 }
 

@@ -7,6 +7,7 @@
 // processes as a count.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,39 +17,40 @@
 
 namespace qx {
 
+/// How many limits there are: CPU, memory, swap and processes, the rows of
+/// the limits table (limit_table.h).
+inline constexpr size_t kLimitCount = 4;
+
+/// A value for each limit, in the order of the limits table.
+using LimitValues = std::array<int64_t, kLimitCount>;
+
 /// The limits of one record (a user, a preset, or "" for the defaults only)
 /// and of the defaults, with the isolation status.
 struct UserLimits {
-  std::string userName;          ///< the record name asked for
-  int64_t qxCpu = 0;             ///< the record's CPU limit
-  int64_t qxMem = 0;             ///< the record's memory limit, MiB
-  int64_t qxSwap = 0;            ///< the record's swap limit, MiB
-  int64_t qxProc = 0;            ///< the record's process limit
-  int64_t qxCpuDefault = 0;      ///< CPU limit of the defaults
-  int64_t qxMemDefault = 0;      ///< memory limit of the defaults, MiB
-  int64_t qxSwapDefault = 0;     ///< swap limit of the defaults, MiB
-  int64_t qxProcDefault = 0;     ///< process limit of the defaults
-  bool zbrStatusUser = false;    ///< isolation is on for this record
-  bool zbrStatusSystem = false;  ///< isolation is on by default
-  /// Why zbrStatusUser could not be read (an isolation query failed), as
+  std::string user_name;  ///< the record name asked for
+  LimitValues own{};      ///< the record's own limits
+  LimitValues defaults{};  ///< the limits of the defaults
+  bool isolated = false;   ///< isolation is on for this record
+  bool isolated_by_default = false;  ///< isolation is on by default
+  /// Why `isolated` could not be read (an isolation query failed), as
   /// in "zbrctl --show-mode: exit status 1"; empty when it was. While set,
-  /// zbrStatusUser is only the form's fallback and decides nothing.
-  std::string zbrStatusError;
+  /// `isolated` is only the form's fallback and decides nothing.
+  std::string isolation_error;
   /// The listing has a row for this record; while false, the record's own
   /// four values are 0 and mean nothing.
-  bool userFound = false;
+  bool user_found = false;
 };
 
 /// The host totals; all 0 when they cannot be read.
 struct SystemInfo {
-  int64_t Cpu = 0;   ///< logical processors
-  int64_t Mem = 0;   ///< physical memory, MiB
-  int64_t Swap = 0;  ///< swap, MiB
+  int64_t cpu = 0;   ///< logical processors
+  int64_t mem = 0;   ///< physical memory, MiB
+  int64_t swap = 0;  ///< swap, MiB
 };
 
 /// Fills the limits of `*info` from the listing `json`, read as
 /// DecodeListing reads it (`capacity` likewise): each row named
-/// "default" fills the defaults, and the first row named `info->userName`
+/// "default" fills the defaults, and the first row named `info->user_name`
 /// fills the record's own values and ends the walk; other rows are
 /// skipped. False when the listing cannot be read.
 bool ReadListing(std::string_view json, size_t capacity, UserLimits* info);
@@ -56,7 +58,7 @@ bool ReadListing(std::string_view json, size_t capacity, UserLimits* info);
 /// Reads into `*info` the record `name` with its isolation status (from
 /// zbrctl) and its limits and the defaults (from the qxctl listing). False
 /// with the reason in `*err` when the listing cannot be read. A failed
-/// isolation query is logged and leaves zbrStatusError set; a host without
+/// isolation query is logged and leaves isolation_error set; a host without
 /// the isolation tool has isolation off.
 bool ReadUserLimits(const std::string& name, UserLimits* info, std::string* err);
 

@@ -16,10 +16,10 @@ namespace {
 
 ListingRow Row(std::string name, int64_t cpu, int64_t pmem, int64_t smem, int64_t nproc) {
   return {
-      .Id = 1, .Cpu = cpu, .Pmem = pmem, .Smem = smem, .Nproc = nproc, .Uname = std::move(name)};
+      .id = 1, .cpu = cpu, .pmem = pmem, .smem = smem, .nproc = nproc, .uname = std::move(name)};
 }
 
-/// The record's own four values and the four defaults, and userFound.
+/// The record's own four values and the four defaults, and user_found.
 struct Limits {
   int64_t cpu, mem, swap, proc, cpu_d, mem_d, swap_d, proc_d;
   bool found;
@@ -31,9 +31,9 @@ std::string Listing(const std::vector<ListingRow>& rows) {
   std::string json = R"({"err":"","data":[)";
   for (const ListingRow& r : rows) {
     if (&r != rows.data()) json += ",";
-    json += "{\"Id\":" + std::to_string(r.Id) + ",\"Cpu\":" + std::to_string(r.Cpu) +
-            ",\"Pmem\":" + std::to_string(r.Pmem) + ",\"Smem\":" + std::to_string(r.Smem) +
-            ",\"Nproc\":" + std::to_string(r.Nproc) + ",\"Uname\":\"" + r.Uname + "\"}";
+    json += "{\"Id\":" + std::to_string(r.id) + ",\"Cpu\":" + std::to_string(r.cpu) +
+            ",\"Pmem\":" + std::to_string(r.pmem) + ",\"Smem\":" + std::to_string(r.smem) +
+            ",\"Nproc\":" + std::to_string(r.nproc) + ",\"Uname\":\"" + r.uname + "\"}";
   }
   return json + "]}";
 }
@@ -41,11 +41,11 @@ std::string Listing(const std::vector<ListingRow>& rows) {
 /// What ReadListing takes from `json` for `name`.
 Limits Read(const std::string& name, const std::string& json) {
   UserLimits info;
-  info.userName = name;
+  info.user_name = name;
   EXPECT_TRUE(ReadListing(json, json.size(), &info)) << json;
-  return {info.qxCpu,        info.qxMem,        info.qxSwap,        info.qxProc,
-          info.qxCpuDefault, info.qxMemDefault, info.qxSwapDefault, info.qxProcDefault,
-          info.userFound};
+  return {info.own[0],      info.own[1],      info.own[2],      info.own[3],
+          info.defaults[0], info.defaults[1], info.defaults[2], info.defaults[3],
+          info.user_found};
 }
 
 Limits Walk(const std::string& name, const std::vector<ListingRow>& rows) {
@@ -59,7 +59,7 @@ std::ostream& operator<<(std::ostream& os, const Limits& l) {
 }
 
 TEST(ReadListing, MemoryAndSwapBecomeMiBAtTheirThresholds) {
-  constexpr int64_t MiB = 1048576;
+  constexpr int64_t kMiB = 1048576;
   struct Case {
     int64_t bytes, mem, swap;
   } cases[] = {
@@ -68,12 +68,12 @@ TEST(ReadListing, MemoryAndSwapBecomeMiBAtTheirThresholds) {
       {1, 0, 1},                // memory: no limit; swap: off
       {1023, 0, 1},
       {1024, 0, 0},             // swap from 1024 bytes on is divided too
-      {MiB - 1, 0, 0},
-      {MiB, 1, 1},
-      {512 * MiB + MiB - 1, 512, 512},
+      {kMiB - 1, 0, 0},
+      {kMiB, 1, 1},
+      {512 * kMiB + kMiB - 1, 512, 512},
       {-2, 0, 1},               // negative: memory truncates toward zero, swap is off
-      {-MiB - 5, -1, 1},
-      {INT64_MAX, INT64_MAX / MiB, INT64_MAX / MiB},
+      {-kMiB - 5, -1, 1},
+      {INT64_MAX, INT64_MAX / kMiB, INT64_MAX / kMiB},
   };
   for (const Case& c : cases) {
     const Limits got =
@@ -83,7 +83,7 @@ TEST(ReadListing, MemoryAndSwapBecomeMiBAtTheirThresholds) {
 }
 
 TEST(ReadListing, WalkTakesDefaultsUntilTheFirstOwnRow) {
-  constexpr int64_t MiB = 1048576;
+  constexpr int64_t kMiB = 1048576;
   struct Case {
     const char* what;
     std::string name;
@@ -91,23 +91,23 @@ TEST(ReadListing, WalkTakesDefaultsUntilTheFirstOwnRow) {
     Limits want;
   } cases[] = {
       {"own row and defaults, other rows skipped", "web1",
-       {Row("web2", 1, MiB, MiB, 1), Row("default", 200, 1024 * MiB, -1, 64),
-        Row("web1", 50, 512 * MiB, 256 * MiB, 100), Row("web3", 2, 2 * MiB, 2 * MiB, 2)},
+       {Row("web2", 1, kMiB, kMiB, 1), Row("default", 200, 1024 * kMiB, -1, 64),
+        Row("web1", 50, 512 * kMiB, 256 * kMiB, 100), Row("web3", 2, 2 * kMiB, 2 * kMiB, 2)},
        {50, 512, 256, 100, 200, 1024, -1, 64, true}},
       {"a default row after the own row is not read", "web1",
-       {Row("web1", 50, -1, 0, -1), Row("default", 200, MiB, MiB, 64)},
+       {Row("web1", 50, -1, 0, -1), Row("default", 200, kMiB, kMiB, 64)},
        {50, -1, 0, -1, 0, 0, 0, 0, true}},
       {"the first own row counts, the last default before it", "web1",
-       {Row("default", 1, MiB, MiB, 1), Row("default", 2, 2 * MiB, 2 * MiB, 2),
-        Row("web1", 3, 3 * MiB, 3 * MiB, 3), Row("web1", 4, 4 * MiB, 4 * MiB, 4)},
+       {Row("default", 1, kMiB, kMiB, 1), Row("default", 2, 2 * kMiB, 2 * kMiB, 2),
+        Row("web1", 3, 3 * kMiB, 3 * kMiB, 3), Row("web1", 4, 4 * kMiB, 4 * kMiB, 4)},
        {3, 3, 3, 3, 2, 2, 2, 2, true}},
       {"the name default fills only the defaults", "default",
-       {Row("default", 200, MiB, 1, 64)}, {0, 0, 0, 0, 200, 1, 1, 64, false}},
+       {Row("default", 200, kMiB, 1, 64)}, {0, 0, 0, 0, 200, 1, 1, 64, false}},
       {"an empty name takes the row without a name", "",
-       {Row("default", 10, MiB, MiB, 10), Row("", 20, 2 * MiB, 2 * MiB, 20)},
+       {Row("default", 10, kMiB, kMiB, 10), Row("", 20, 2 * kMiB, 2 * kMiB, 20)},
        {20, 2, 2, 20, 10, 1, 1, 10, true}},
       {"names compare byte for byte", "web1",
-       {Row("Web1", 1, MiB, MiB, 1), Row("web1 ", 1, MiB, MiB, 1), Row("DEFAULT", 1, MiB, MiB, 1)},
+       {Row("Web1", 1, kMiB, kMiB, 1), Row("web1 ", 1, kMiB, kMiB, 1), Row("DEFAULT", 1, kMiB, kMiB, 1)},
        {0, 0, 0, 0, 0, 0, 0, 0, false}},
       {"no rows", "web1", {}, {0, 0, 0, 0, 0, 0, 0, 0, false}},
   };
@@ -124,7 +124,7 @@ TEST(ReadListing, ASecondDataArrayStartsTheWalkAfresh) {
   EXPECT_EQ(Read("web1", kept), (Limits{5, 0, 0, 5, 1, 0, 0, 1, true}));
 
   UserLimits info;
-  info.userName = "web1";
+  info.user_name = "web1";
   const std::string spoiled = Listing({Row("web1", 5, 0, 0, 5)}) + "x";
   EXPECT_FALSE(ReadListing(spoiled, spoiled.size(), &info));
 }
@@ -181,7 +181,7 @@ TEST_F(HostTotalsTest, ReadsMeminfoAndCountsProcessors) {
   for (const Case& c : cases) {
     Write("/proc/meminfo", c.meminfo);
     const SystemInfo got = GetSystemInfo();
-    EXPECT_EQ(std::tie(got.Cpu, got.Mem, got.Swap), std::tie(c.want.Cpu, c.want.Mem, c.want.Swap))
+    EXPECT_EQ(std::tie(got.cpu, got.mem, got.swap), std::tie(c.want.cpu, c.want.mem, c.want.swap))
         << c.what;
   }
 }
@@ -201,12 +201,12 @@ TEST_F(HostTotalsTest, UnreadableFiguresGiveZerosAndAreLogged) {
     if (missing != 0) Write("/proc/meminfo", meminfo);
     if (missing != 1) Write("/proc/cpuinfo", missing == 2 ? "model name: X\n" : "processor: 0\n");
     const SystemInfo got = GetSystemInfo();
-    EXPECT_EQ(std::tie(got.Cpu, got.Mem, got.Swap), std::make_tuple(0, 0, 0)) << missing;
+    EXPECT_EQ(std::tie(got.cpu, got.mem, got.swap), std::make_tuple(0, 0, 0)) << missing;
   }
   Write("/proc/meminfo", meminfo);
   Write("/proc/cpuinfo", "processor: 0\n");
   const SystemInfo got = GetSystemInfo();
-  EXPECT_EQ(std::tie(got.Cpu, got.Mem, got.Swap), std::make_tuple(1, 2, 1));
+  EXPECT_EQ(std::tie(got.cpu, got.mem, got.swap), std::make_tuple(1, 2, 1));
   CloseLog();
 
   std::ifstream log(root_ + "/log");

@@ -261,10 +261,10 @@ constexpr time_t kNoLimit = 7 * 24 * 3600;
 
 /// The server's password; empty when none could be made. Set before the
 /// server starts and only read afterwards.
-std::string Pwd;
+std::string server_password;
 
 /// What serves each forwarded request. Set before the server starts.
-DocumentProcessor Process;
+DocumentProcessor document_processor;
 
 std::mutex stdout_mu;
 
@@ -293,7 +293,7 @@ class RelayServer : public httplib::Server {
 };
 
 
-bool readPasswordFromFile(const std::string& path, std::string* content, std::string* err) {
+bool ReadPasswordFromFile(const std::string& path, std::string* content, std::string* err) {
   return ReadOwnFile(path, content, err);
 }
 
@@ -306,7 +306,7 @@ void Refuse(httplib::Response& res, int status, std::string_view message) {
 /// body could not be read. Each copy of the document is let go as soon as
 /// the next one is made: the body once it is read, the message once it is
 /// processed.
-void catHandler(std::string* body, httplib::Response& res) {
+void ServeForwarded(std::string* body, httplib::Response& res) {
   if (body == nullptr) return Refuse(res, 400, "Unable to read input");
   ForwardedRequest req;
   const DecodeStatus decoded = DecodeForwardedRequest(*body, &req);
@@ -316,14 +316,14 @@ void catHandler(std::string* body, httplib::Response& res) {
   if (!req.has_message) PlainLog("Сообщение не найдено или имеет неверный тип");
   if (!req.has_env) PlainLog("Переменные окружения не найдены или имеют неверный тип");
   if (decoded == DecodeStatus::kEnvNotStrings) return Refuse(res, 400, "Invalid JSON format");
-  if (!PasswordMatches(Pwd, req.password)) return Refuse(res, 403, "Access Denied");
+  if (!PasswordMatches(server_password, req.password)) return Refuse(res, 403, "Access Denied");
 
-  if (options().printVar) PrintOut(VarPrintout(req.env));
+  if (options().print_var) PrintOut(VarPrintout(req.env));
   EnvMap env = EnvMap::FromList(req.env);
-  std::string doc = Process(req.message, env);
+  std::string doc = document_processor(req.message, env);
   std::string().swap(req.message);
-  if (options().printXml) PrintOut("Processed data: " + doc + "\n");
-  if (options().printReq) PrintOut(ReqPrintout(env));
+  if (options().print_xml) PrintOut("Processed data: " + doc + "\n");
+  if (options().print_req) PrintOut(ReqPrintout(env));
   res.body = RemoveSpaceBetweenTags(std::move(doc));
   res.set_header("Content-Type", "text/plain");
 }
@@ -350,11 +350,11 @@ void WritePasswordFile() {
     PrintOut("Ошибка записи PWD: " + err + "\n");
     ::_exit(1);
   }
-  Pwd = pwd;
+  server_password = pwd;
 }
 
 void StartDebugServer(DocumentProcessor process) {
-  Process = process;
+  document_processor = process;
   RelayServer server;
   server.set_socket_options(ListenSocketOptions);
   // Headers and body go out in separate writes: without this the body
@@ -371,7 +371,7 @@ void StartDebugServer(DocumentProcessor process) {
   const auto without_body = [](const httplib::Request& req, httplib::Response& res) {
     ConnectionTasks::RequestRead();
     std::string body = req.body;
-    catHandler(&body, res);
+    ServeForwarded(&body, res);
   };
   const auto with_body = [](const httplib::Request& req, httplib::Response& res,
                             const httplib::ContentReader& read) {
@@ -387,7 +387,7 @@ void StartDebugServer(DocumentProcessor process) {
       return true;
     });
     ConnectionTasks::RequestRead();
-    catHandler(ok ? &body : nullptr, res);
+    ServeForwarded(ok ? &body : nullptr, res);
   };
   const std::string any = ".*";
   server.Get(any, without_body).Options(any, without_body);
@@ -422,7 +422,7 @@ void StartDebugServer(DocumentProcessor process) {
 std::optional<std::string> ForwardToDebugServer(const std::string& doc,
                                            const std::vector<std::string>& env) {
   std::string password, err;
-  if (!readPasswordFromFile(host().Path(paths::kPwdFile), &password, &err))
+  if (!ReadPasswordFromFile(host().Path(paths::kPwdFile), &password, &err))
     return "ошибка при чтении файла пароля: " + err;
 
   httplib::Client client(kLoopback, host().debug_port);

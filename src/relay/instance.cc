@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "base/file_io.h"
+#include "base/text.h"
 
 namespace qx {
 
@@ -26,19 +27,6 @@ std::string ReadLink(const std::string& path) {
                                                        : std::string();
 }
 
-/// The white-space separated fields of `line`.
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t i = 0;
-  while (true) {
-    i = line.find_first_not_of(" \t", i);
-    if (i == std::string_view::npos) return fields;
-    const size_t end = std::min(line.find_first_of(" \t", i), line.size());
-    fields.push_back(line.substr(i, end - i));
-    i = end;
-  }
-}
-
 /// `s` as a whole unsigned number in `base`.
 template <typename T>
 bool ParseWhole(std::string_view s, int base, T* value) {
@@ -51,7 +39,7 @@ bool ParseWhole(std::string_view s, int base, T* value) {
 bool HasOurUser(std::string_view status) {
   for (size_t at = 0; at < status.size();) {
     const size_t end = std::min(status.find('\n', at), status.size());
-    const std::vector<std::string_view> f = Fields(status.substr(at, end - at));
+    const std::vector<std::string_view> f = SplitFields(status.substr(at, end - at));
     at = end + 1;
     // "Uid:" real, effective, saved, file system.
     uid_t uid;
@@ -110,7 +98,7 @@ template <typename Take>
 void ForEachTcpRow(std::string_view table, Take take) {
   for (size_t at = 0; at < table.size();) {
     const size_t end = std::min(table.find('\n', at), table.size());
-    const std::vector<std::string_view> f = Fields(table.substr(at, end - at));
+    const std::vector<std::string_view> f = SplitFields(table.substr(at, end - at));
     at = end + 1;
     TcpRow row;
     if (f.size() < 10 || !ParseEnd(f[1], &row.local) || !ParseEnd(f[2], &row.remote) ||

@@ -33,8 +33,8 @@ void StartDebugServer(DocumentProcessor) {
   std::string relay = RelayExecutable(&err);
   if (!relay.empty()) {
     const Options& o = options();
-    std::string args[] = {relay, "-debug", Flag("xml", o.printXml), Flag("var", o.printVar),
-                          Flag("req", o.printReq)};
+    std::string args[] = {relay, "-debug", Flag("xml", o.print_xml), Flag("var", o.print_var),
+                          Flag("req", o.print_req)};
     char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
                     args[4].data(), nullptr};
     ::execve(relay.c_str(), argv, environ);

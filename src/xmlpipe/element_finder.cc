@@ -8,69 +8,69 @@
 namespace qx {
 
 bool ElementFinder::Detect(const Token& t) {
-  Yes = Equal = Empty = false;
-  Position = 0;
-  if (Index <= 0) {
-    if (EmptyValue) Value.clear();
-    if (EmptyName) Name.clear();
-    if (EmptyNode) Node.clear();
+  inside = at_edge = blank = false;
+  last = FinderToken::kNone;
+  if (depth <= 0) {
+    if (any_value) value.clear();
+    if (any_attributes) attribute.clear();
+    if (any_element) element.clear();
   }
   switch (t.kind) {
     case TokenKind::kEndElement:
-      Position = 3;
-      if (LocalName(t.name) == Node && Index > 0 && --Index == 0) {
-        Yes = Equal = true;
+      last = FinderToken::kEndTag;
+      if (LocalName(t.name) == element && depth > 0 && --depth == 0) {
+        inside = at_edge = true;
         return true;
       }
-      if (Index <= 0) return false;
-      Yes = true;
+      if (depth <= 0) return false;
+      inside = true;
       return true;
 
     case TokenKind::kStartElement: {
-      Position = 2;
-      if (EmptyNode && EmptyName) {
-        Index = 0;
-        Equal = false;
+      last = FinderToken::kStartTag;
+      if (any_element && any_attributes) {
+        depth = 0;
+        at_edge = false;
       } else {
         const std::string_view local = LocalName(t.name);
-        const bool element = EmptyNode ? Index <= 0 : local == Node;
-        bool attribute = false;
-        std::string_view value;
-        if (element && EmptyName) {
-          attribute = true;
-        } else if (element) {
+        const bool name_matches = any_element ? depth <= 0 : local == element;
+        bool attribute_matches = false;
+        std::string_view found_value;
+        if (name_matches && any_attributes) {
+          attribute_matches = true;
+        } else if (name_matches) {
           for (const Attr& a : t.attrs) {
-            if (LocalName(a.name) == Name && (EmptyValue || a.value == Value)) {
-              attribute = true;
-              value = a.value;
+            if (LocalName(a.name) == attribute && (any_value || a.value == value)) {
+              attribute_matches = true;
+              found_value = a.value;
               break;
             }
           }
         }
-        if (element && attribute) {
-          if (EmptyValue) Value = value;
-          if (EmptyNode) Node = local;
-          ++Index;
-          Equal = true;
+        if (name_matches && attribute_matches) {
+          if (any_value) value = found_value;
+          if (any_element) element = local;
+          ++depth;
+          at_edge = true;
         }
       }
-      if (Index <= 0) return false;
-      Yes = true;
-      if (Index == 1) Data.clear();
+      if (depth <= 0) return false;
+      inside = true;
+      if (depth == 1) text.clear();
       return true;
     }
 
     case TokenKind::kCharData:
-      Position = 4;
-      if (IsBlank(t.text)) Empty = true;
-      if (Index == 1) Data = t.text;
-      if (Index <= 0) return false;
-      if (Index == 1) Equal = true;
-      Yes = true;
+      last = FinderToken::kText;
+      if (IsBlank(t.text)) blank = true;
+      if (depth == 1) text = t.text;
+      if (depth <= 0) return false;
+      if (depth == 1) at_edge = true;
+      inside = true;
       return true;
 
     case TokenKind::kProcInst:
-      Position = 1;
+      last = FinderToken::kProcInst;
       return false;
 
     case TokenKind::kNone:
@@ -86,23 +86,23 @@ bool ElementFinder::Detect(const Token& t) {
 }
 
 ElementFinder ElementWith(std::string node, std::string name, std::string value) {
-  ElementFinder sp;
-  sp.Node = std::move(node);
-  sp.Name = std::move(name);
-  sp.Value = std::move(value);
-  return sp;
+  ElementFinder finder;
+  finder.element = std::move(node);
+  finder.attribute = std::move(name);
+  finder.value = std::move(value);
+  return finder;
 }
 
 ElementFinder AnyElementWith(std::string name, std::string value) {
-  ElementFinder sp = ElementWith("", std::move(name), std::move(value));
-  sp.EmptyNode = true;
-  return sp;
+  ElementFinder finder = ElementWith("", std::move(name), std::move(value));
+  finder.any_element = true;
+  return finder;
 }
 
 ElementFinder ElementNamed(std::string node) {
-  ElementFinder sp = ElementWith(std::move(node), "", "");
-  sp.EmptyName = sp.EmptyValue = true;
-  return sp;
+  ElementFinder finder = ElementWith(std::move(node), "", "");
+  finder.any_attributes = finder.any_value = true;
+  return finder;
 }
 
 }  // namespace qx

@@ -10,20 +10,20 @@ namespace qx {
 namespace {
 
 /// Feeds every token of `doc` to `sp` and returns one word per token: "+"
-/// or "-" for the result of Detect, then "s", "e", "d" for IsStartPosition,
-/// IsEndPosition and IsDataPosition, "i" for IsInitPosition.
+/// or "-" for the result of Detect, then "s", "e", "d" for AtStartTag,
+/// AtEndTag and AtText, "i" for AtProcInst.
 std::string Trace(ElementFinder& sp, std::string_view doc) {
   XmlReader dec(doc);
   std::string out;
   while (dec.Next() && dec.Current().kind != TokenKind::kNone) {
     const bool yes = sp.Detect(dec.Current());
-    EXPECT_EQ(yes, sp.Yes);
+    EXPECT_EQ(yes, sp.inside);
     if (!out.empty()) out += ' ';
     out += yes ? '+' : '-';
-    if (sp.IsStartPosition()) out += 's';
-    if (sp.IsEndPosition()) out += 'e';
-    if (sp.IsDataPosition()) out += 'd';
-    if (sp.IsInitPosition()) out += 'i';
+    if (sp.AtStartTag()) out += 's';
+    if (sp.AtEndTag()) out += 'e';
+    if (sp.AtText()) out += 'd';
+    if (sp.AtProcInst()) out += 'i';
   }
   EXPECT_EQ(dec.Current().kind, TokenKind::kNone) << "unreadable test document";
   return out;
@@ -34,7 +34,7 @@ ElementFinder Marked() { return AnyElementWith("tervalion", "yes"); }
 ElementFinder EndOf(std::string node) { return ElementNamed(std::move(node)); }
 ElementFinder NeverInside() {
   ElementFinder sp;
-  sp.EmptyNode = sp.EmptyName = true;
+  sp.any_element = sp.any_attributes = true;
   return sp;
 }
 
@@ -84,17 +84,17 @@ TEST(ElementFinderTest, CapturesNodeAndValueWhileInside) {
   std::string nodes;
   while (dec.Next() && dec.Current().kind != TokenKind::kNone) {
     sp.Detect(dec.Current());
-    nodes += "[" + sp.Node + "]";
+    nodes += "[" + sp.element + "]";
   }
   EXPECT_EQ(nodes, "[][field][field][field][field][input][input][]");
 
   ElementFinder values = ElementWith("page", "name", "");
-  values.EmptyValue = true;
+  values.any_value = true;
   XmlReader pages("<d><page name=\"a\"><page name=\"b\"/></page><page/></d>");
   std::string seen;
   while (pages.Next() && pages.Current().kind != TokenKind::kNone) {
     values.Detect(pages.Current());
-    seen += "[" + values.Value + "]";
+    seen += "[" + values.value + "]";
   }
   EXPECT_EQ(seen, "[][a][b][b][b][][][]");
 }
@@ -109,24 +109,24 @@ TEST(ElementFinderTest, DataHoldsTheValueText) {
       {"<doc><qxcpu>   </qxcpu></doc>", "   ", true},
       {"<doc><qxcpu>a&amp;b</qxcpu></doc>", "a&b", false},
   };
-  ElementFinder sp = EndOf("qxcpu");  // one detector for all: each opening tag clears Data
+  ElementFinder sp = EndOf("qxcpu");  // one finder for all: each opening tag clears the text
   for (const auto& c : cases) {
     XmlReader dec(c.doc);
     ASSERT_TRUE(dec.Next());
-    EXPECT_TRUE(sp.Detect(dec.Current()) == false && sp.Index == 0);
+    EXPECT_TRUE(sp.Detect(dec.Current()) == false && sp.depth == 0);
     ASSERT_TRUE(dec.Next());
     EXPECT_TRUE(sp.Detect(dec.Current()));
-    EXPECT_TRUE(sp.IsStartPosition());
-    EXPECT_EQ(sp.Data, "");
+    EXPECT_TRUE(sp.AtStartTag());
+    EXPECT_EQ(sp.text, "");
     ASSERT_TRUE(dec.Next());
     EXPECT_TRUE(sp.Detect(dec.Current()));
-    EXPECT_TRUE(sp.IsDataPosition());
-    EXPECT_EQ(sp.Data, c.data);
-    EXPECT_EQ(sp.Empty, c.empty);
+    EXPECT_TRUE(sp.AtText());
+    EXPECT_EQ(sp.text, c.data);
+    EXPECT_EQ(sp.blank, c.empty);
     ASSERT_TRUE(dec.Next());
     EXPECT_TRUE(sp.Detect(dec.Current()));
-    EXPECT_TRUE(sp.IsEndPosition());
-    EXPECT_EQ(sp.Data, c.data) << "Data outlives the subtree";
+    EXPECT_TRUE(sp.AtEndTag());
+    EXPECT_EQ(sp.text, c.data) << "the text outlives the subtree";
   }
 }
 
@@ -136,7 +136,7 @@ TEST(ElementFinderTest, ReportsUnhandledKindsOnStderr) {
   EXPECT_EQ(Trace(sp, "<!DOCTYPE page><page name=\"qxlimits\"><!-- c --></page>"), "- +s - +e");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Unknown type: Directive\nUnknown type: Comment\n");
-  EXPECT_EQ(sp.Position, 3);
+  EXPECT_EQ(sp.last, FinderToken::kEndTag);
 }
 
 }  // namespace

@@ -91,22 +91,22 @@ void AppendEscaped(std::string* out, std::string_view s, bool attr) {
 bool XmlWriter::Encode(const Token& t) {
   if (t.kind == TokenKind::kCharData && IsBlank(t.text)) return true;
   if (t.kind == TokenKind::kProcInst) {
-    if (initEncoded) return true;
-    prettyXML += "<?";
-    prettyXML += t.name;
+    if (declaration_written_) return true;
+    out_ += "<?";
+    out_ += t.name;
     if (!t.text.empty()) {
-      prettyXML += ' ';
-      prettyXML += t.text;
+      out_ += ' ';
+      out_ += t.text;
     }
-    prettyXML += "?>\n";
-    initEncoded = true;
+    out_ += "?>\n";
+    declaration_written_ = true;
     return true;
   }
   if (t.kind == TokenKind::kNone) return false;
-  if (!initEncoded) {
-    prettyXML += kDeclaration;
-    prettyXML += '\n';
-    initEncoded = true;
+  if (!declaration_written_) {
+    out_ += kDeclaration;
+    out_ += '\n';
+    declaration_written_ = true;
   }
   switch (t.kind) {
     case TokenKind::kStartElement:
@@ -117,14 +117,14 @@ bool XmlWriter::Encode(const Token& t) {
       WriteText(t.text);
       return true;
     case TokenKind::kComment:
-      prettyXML += "<!--";
-      prettyXML += t.text;
-      prettyXML += "-->";
+      out_ += "<!--";
+      out_ += t.text;
+      out_ += "-->";
       return true;
     case TokenKind::kDirective:
-      prettyXML += "<!";
-      prettyXML += t.text;
-      prettyXML += '>';
+      out_ += "<!";
+      out_ += t.text;
+      out_ += '>';
       return true;
     case TokenKind::kNone:
     case TokenKind::kProcInst:
@@ -134,21 +134,21 @@ bool XmlWriter::Encode(const Token& t) {
 }
 
 std::string XmlWriter::ToPrettyString() {
-  const std::string_view trimmed = TrimSpace(prettyXML);
-  const size_t front = trimmed.data() - prettyXML.data();
-  prettyXML.resize(front + trimmed.size());
-  prettyXML.erase(0, front);
-  return std::move(prettyXML);
+  const std::string_view trimmed = TrimSpace(out_);
+  const size_t front = trimmed.data() - out_.data();
+  out_.resize(front + trimmed.size());
+  out_.erase(0, front);
+  return std::move(out_);
 }
 
 void XmlWriter::Reserve(size_t bytes) {
-  prettyXML.reserve(bytes);
+  out_.reserve(bytes);
   // A large output is written once from front to back; in huge pages it
   // takes a few hundred page faults instead of thousands, which is most of
   // the system time of re-encoding a large document. Only whole huge pages
   // inside the buffer are advised; a kernel without them ignores this.
   constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<uintptr_t>(prettyXML.data());
+  const auto begin = reinterpret_cast<uintptr_t>(out_.data());
   const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
   const uintptr_t last = (begin + bytes) & ~(kHuge - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
@@ -160,22 +160,22 @@ bool XmlWriter::WriteStart(std::string_view name, std::span<const Attr> attrs) {
   if (first_tag_) {
     first_tag_ = false;
   } else {
-    prettyXML += '\n';
-    prettyXML.append(2 * depth, ' ');
+    out_ += '\n';
+    out_.append(2 * depth, ' ');
   }
   open_names_ += name;
   open_ends_.push_back(open_names_.size());
   indented_in_ = true;
-  prettyXML += '<';
-  prettyXML += name;
+  out_ += '<';
+  out_ += name;
   for (const Attr& a : attrs) {
-    prettyXML += ' ';
-    prettyXML += a.name;
-    prettyXML += "=\"";
-    AppendEscaped(&prettyXML, a.value, true);
-    prettyXML += '"';
+    out_ += ' ';
+    out_ += a.name;
+    out_ += "=\"";
+    AppendEscaped(&out_, a.value, true);
+    out_ += '"';
   }
-  prettyXML += '>';
+  out_ += '>';
   return true;
 }
 
@@ -188,15 +188,15 @@ bool XmlWriter::WriteEnd(std::string_view name) {
   if (indented_in_) {
     indented_in_ = false;
   } else {
-    prettyXML += '\n';
-    prettyXML.append(2 * open_ends_.size(), ' ');
+    out_ += '\n';
+    out_.append(2 * open_ends_.size(), ' ');
   }
-  prettyXML += "</";
-  prettyXML += name;
-  prettyXML += '>';
+  out_ += "</";
+  out_ += name;
+  out_ += '>';
   return true;
 }
 
-void XmlWriter::WriteText(std::string_view text) { AppendEscaped(&prettyXML, text, false); }
+void XmlWriter::WriteText(std::string_view text) { AppendEscaped(&out_, text, false); }
 
 }  // namespace qx

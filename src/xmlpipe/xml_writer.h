@@ -102,10 +102,10 @@ class XmlWriter {
   void WriteText(std::string_view text);
 
   /// The output document.
-  std::string prettyXML;
+  std::string out_;
   /// Whether the declaration (or the input's first processing
   /// instruction) has been written.
-  bool initEncoded = false;
+  bool declaration_written_ = false;
   /// Names of the open elements, back to back; `open_ends_` holds where
   /// each one ends.
   std::string open_names_;
