@@ -10,7 +10,7 @@
 //
 // (the sandbox run needs the request environment of the default path, see
 // the end-to-end tests). In-process figures: cmake -DQX_BENCH=ON, then
-// perftests --benchmark_filter=MakePretty.
+// perftests --benchmark_filter=Reencode.
 
 #include <cstdio>
 #include <cstdlib>

@@ -12,7 +12,7 @@
 
 #include "base/env_map.h"
 #include "xmlpipe/xml_reader.h"
-#include "xmlpipe/pretty.h"
+#include "xmlpipe/reencode.h"
 #include "base/text.h"
 
 namespace {

@@ -10,22 +10,21 @@
 #include "pages/active_containers.h"
 #include "pages/list_inserts.h"
 #include "pages/usage_stats.h"
-#include "xmlpipe/pretty.h"
+#include "xmlpipe/reencode.h"
 
 namespace qx {
 
 std::span<const Route> Routes() {
-  // In the order the table is walked; a bound of 2 admits the access levels
-  // 29, 30 and 31, a bound of 3 admits 16 as well.
+  // In the order the table is walked.
   static const std::vector<Route> kRoutes = {
-      {"showactiveqx", 2, ActiveContainersPage},
-      {"user.ondelete", 2, UserRemoval},
-      {"showstatqx", 2, UsageStatsPage},
-      {"showuserstats", 3, UsageReportPage},
-      {"user.edit", 2, UserForm},
-      {"preset.edit", 2, PresetForm},
-      {"site.edit", 3, SiteForm},
-      {"srvparam", 2, ServerDefaultsForm},
+      {"showactiveqx", kAdministrators, ActiveContainersPage},
+      {"user.ondelete", kAdministrators, UserRemoval},
+      {"showstatqx", kAdministrators, UsageStatsPage},
+      {"showuserstats", kUsers, UsageReportPage},
+      {"user.edit", kAdministrators, UserForm},
+      {"preset.edit", kAdministrators, PresetForm},
+      {"site.edit", kUsers, SiteForm},
+      {"srvparam", kAdministrators, ServerDefaultsForm},
   };
   return kRoutes;
 }

@@ -14,11 +14,17 @@ namespace qx {
 /// in, the document to print out. Reports its failures in the document.
 using Handler = std::string (*)(const std::string& doc, EnvMap& env);
 
+/// Route bounds: administrators only (AUTH_LEVEL 29, 30, 31), and
+/// ordinary users as well (16).
+inline constexpr int kAdministrators = kUserClass;
+inline constexpr int kUsers = kUserClass + 1;
+
 /// One entry of the route table.
 struct Route {
   /// The panel function, compared with ACTION_NAME exactly.
   std::string_view name;
-  /// The route admits a caller whose access class is below this bound.
+  /// The route admits a caller whose access class is below this bound:
+  /// kAdministrators or kUsers.
   int bound;
   Handler handler;
 };

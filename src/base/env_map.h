@@ -8,6 +8,9 @@
 
 namespace qx {
 
+/// The access class of an ordinary panel user (AUTH_LEVEL 16).
+inline constexpr int kUserClass = 2;
+
 /// The request environment: variable name to value, one map per request.
 struct EnvMap {
   std::map<std::string, std::string, std::less<>> vars;
@@ -31,7 +34,8 @@ struct EnvMap {
   std::string ActingUser() const;
 
   /// The caller's access class from AUTH_LEVEL; lower means more rights,
-  /// 100 for anything unreadable.
+  /// 100 for anything unreadable. Administrators (AUTH_LEVEL 29, 30, 31)
+  /// are below kUserClass.
   int AuthLevel() const;
 };
 

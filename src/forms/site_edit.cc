@@ -9,14 +9,14 @@
 #include "limits/user_limits.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
-#include "xmlpipe/pretty.h"
+#include "xmlpipe/reencode.h"
 
 namespace qx {
 
 std::string SiteForm(const std::string& doc, EnvMap& env) {
   if (!env.Is("PARAM_sok", "ok")) return doc;
   std::string owner;
-  if (env.AuthLevel() >= 2) {
+  if (env.AuthLevel() >= kUserClass) {
     // An ordinary user saves its own sites only: naming another owner
     // must not remount that owner.
     owner = env.Val("AUTH_USER");

@@ -6,7 +6,7 @@
 #include "base/text.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
-#include "xmlpipe/pretty.h"
+#include "xmlpipe/reencode.h"
 
 namespace qx {
 

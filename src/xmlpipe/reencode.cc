@@ -1,4 +1,4 @@
-#include "xmlpipe/pretty.h"
+#include "xmlpipe/reencode.h"
 
 #include <cstdio>
 

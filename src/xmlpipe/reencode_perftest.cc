@@ -4,13 +4,13 @@
 
 #include "xmlpipe/xml_reader.h"
 #include "xmlpipe/panel_doc.h"
-#include "xmlpipe/pretty.h"
+#include "xmlpipe/reencode.h"
 
 namespace qx {
 namespace {
 
 /// Re-encodes a panel-like document of state.range(0) bytes.
-void BM_MakePretty(benchmark::State& state) {
+void BM_Reencode(benchmark::State& state) {
   const std::string doc = PanelDocument(state.range(0));
   const EnvMap env;
   for (auto _ : state) {
@@ -19,7 +19,7 @@ void BM_MakePretty(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * doc.size());
 }
-BENCHMARK(BM_MakePretty)->Arg(10 << 10)->Arg(1 << 20)->Arg(20 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Reencode)->Arg(10 << 10)->Arg(1 << 20)->Arg(20 << 20)->Unit(benchmark::kMicrosecond);
 
 /// Only reads the same documents: the reader's share of the work.
 void BM_XmlReader(benchmark::State& state) {
