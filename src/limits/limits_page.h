@@ -1,5 +1,5 @@
 // The limits page of a panel form, the values of its fields and its
-// captions, written through the form's encoder.
+// captions, written through the form's XmlWriter.
 //
 // A slider named N brings the type selector N + "type", a text field
 // N + "_" + the lower-case type for each type that is not the slider

@@ -65,7 +65,7 @@ TEST(ElementFinderTest, FindsSubtreesAndTheirEdges) {
       {LimitsPage(), "<page name=\"qxlimits\"><?pi x?><!--c--></page>", "+s -i - +e"},
       {Marked(), "<doc><field tervalion=\"yes\"><i tervalion=\"yes\"/></field><x/></doc>",
        "- +s + + +e - - -"},
-      // Text inside a child that does not match is still at Index 1.
+      // Text inside a child that does not match is still at depth 1.
       {EndOf("doc"), "<doc><a>1</a> <doc/></doc>", "+s + +d + +d +s + +e"},
       {NeverInside(), "<a><b>t</b></a>", "- - - - -"},
   };

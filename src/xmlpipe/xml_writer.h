@@ -37,7 +37,7 @@ struct OpenElement {
   std::string name;
 };
 
-/// Writes the inner elements of a field or page through the encoder it is
+/// Writes the inner elements of a field or page through the writer it is
 /// given; returns true when every write succeeded.
 using ContentWriter = std::function<bool(XmlWriter&)>;
 
@@ -55,7 +55,7 @@ class XmlWriter {
   bool Encode(const Token& t);
 
   /// The output written so far with leading and trailing white space
-  /// removed. Hands the buffer over: the encoder is done afterwards.
+  /// removed. Hands the buffer over: the writer is done afterwards.
   std::string ToPrettyString();
 
   /// Makes room for an output of `bytes` bytes, so that it need not be
