@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Collect copied, in_place;
   const bool from_copy = qx::DecodeListing(json, json.size(), &copied);
   const std::string padded = std::string(json) + std::string(qx::kListingPadding, '7');
-  const bool where_it_lies = qx::DecodeListing(std::string_view(padded).substr(0, size),
-                                                  padded.size(), &in_place);
+  const bool where_it_lies =
+      qx::DecodeListing(std::string_view(padded).substr(0, size), padded.size(), &in_place);
   if (from_copy != where_it_lies) std::abort();
   if (!from_copy) return 0;
   if (copied.rows != in_place.rows) std::abort();

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "base/env_map.h"
-#include "xmlpipe/xml_reader.h"
-#include "xmlpipe/reencode.h"
 #include "base/text.h"
+#include "xmlpipe/reencode.h"
+#include "xmlpipe/xml_reader.h"
 
 namespace {
 

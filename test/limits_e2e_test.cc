@@ -127,8 +127,7 @@ b1"}
   EXPECT_TRUE(info->user_found);
   EXPECT_EQ(std::tie(info->own[0], info->own[1], info->own[2], info->own[3]),
             std::make_tuple(50, 512, 1, -1));
-  EXPECT_EQ(std::tie(info->defaults[0], info->defaults[1], info->defaults[2],
-                     info->defaults[3]),
+  EXPECT_EQ(std::tie(info->defaults[0], info->defaults[1], info->defaults[2], info->defaults[3]),
             std::make_tuple(200, 1024, 0, 64));
   EXPECT_TRUE(info->isolated_by_default);
   EXPECT_FALSE(info->isolated);

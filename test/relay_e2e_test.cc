@@ -378,11 +378,10 @@ TEST_F(RelayTest, ForwardingFailuresGoToStderrAndNothingToStdout) {
 TEST_F(RelayTest, ForwarderSendsTheRequestAndReadsTheReply) {
   host_.WriteFile("/tmp/myprogram.Pwd", "pw\"1");
   const std::string doc = "<doc>\n  <msg>Привет, \"мир\"</msg>\n</doc>\n";
-  const std::string sent =
-      EncodeForwardedRequest({"QX_ROOT=" + host_.Root(),
-                              "PATH=" + host_.Root() + "/usr/sbin:/usr/bin:/bin", "TZ=UTC",
-                              "ACTION_NAME=user.edit", "QX_DEBUG_PORT=" + std::to_string(port_)},
-                             doc, "pw\"1");
+  const std::string sent = EncodeForwardedRequest(
+      {"QX_ROOT=" + host_.Root(), "PATH=" + host_.Root() + "/usr/sbin:/usr/bin:/bin", "TZ=UTC",
+       "ACTION_NAME=user.edit", "QX_DEBUG_PORT=" + std::to_string(port_)},
+      doc, "pw\"1");
   const std::string prefix = "Ошибка при отправке данных на сервер: ";
   const std::string url = "Post \"http://127.0.0.1:" + std::to_string(port_) + "/\": ";
   struct Case {
@@ -865,7 +864,8 @@ TEST_F(ForwarderTest, NothingIsSentToAListenerOfAnotherUser) {
     return true;
   });
   close(counted[1]);
-  const std::optional<std::string> failure = ForwardToDebugServer("<doc/>", {"PARAM_passwd=secret"});
+  const std::optional<std::string> failure =
+      ForwardToDebugServer("<doc/>", {"PARAM_passwd=secret"});
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->rfind("ошибка отправки данных на сервер: ", 0), 0u) << *failure;
   // The listener took the connection and got nothing before it was closed.

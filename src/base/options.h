@@ -11,10 +11,10 @@ namespace qx {
 /// Process-wide state chosen at start-up and only read afterwards.
 struct Options {
   bool debug = false;       ///< -debug: run as the debug server
-  bool init_plugin = false;  ///< -init: create the preset addon files
-  bool print_xml = false;    ///< -xml: the debug server prints each document
-  bool print_var = false;    ///< -var: the debug server prints each environment
-  bool print_req = false;    ///< -req: the debug server prints each function name
+  bool init_plugin = false;        ///< -init: create the preset addon files
+  bool print_xml = false;          ///< -xml: the debug server prints each document
+  bool print_var = false;          ///< -var: the debug server prints each environment
+  bool print_req = false;          ///< -req: the debug server prints each function name
   bool forward_to_server = false;  ///< a debug server runs: forward the request
 };
 

@@ -101,7 +101,8 @@ std::string_view JoinOutputLines(const RunResult& run, ReadBuffer* out) {
   return out->View();
 }
 
-std::vector<std::string> RunForLines(const std::string& program, const std::vector<std::string>& args) {
+std::vector<std::string> RunForLines(const std::string& program,
+                                     const std::vector<std::string>& args) {
   const RunResult run = RunProgram(program, args);
   CheckRun(run);
   return OutputLines(run);

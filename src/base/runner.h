@@ -62,7 +62,8 @@ std::string_view JoinOutputLines(const RunResult& run, ReadBuffer* out);
 
 /// Runs `program` with `args` and returns its output lines; every failure
 /// gives one empty line and is logged ("command failed").
-std::vector<std::string> RunForLines(const std::string& program, const std::vector<std::string>& args);
+std::vector<std::string> RunForLines(const std::string& program,
+                                     const std::vector<std::string>& args);
 
 /// Logs the failed `run` as `msg` with its program, arguments and status:
 /// at ERROR, or at INFO when the caller knows the failure to be harmless.

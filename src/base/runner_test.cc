@@ -77,7 +77,8 @@ TEST(RunForLinesTest, EveryFailureIsOneEmptyLine) {
 
 TEST(RunForLinesTest, ArgumentsPassUnchangedWithoutAShell) {
   EXPECT_EQ(RunForLines("/bin/echo", {"a;b", "$HOME", "", "x y"}), Lines{"a;b $HOME  x y"});
-  EXPECT_EQ(RunForLines("printf", {"%s|", "bare name found on PATH"}), Lines{"bare name found on PATH|"});
+  EXPECT_EQ(RunForLines("printf", {"%s|", "bare name found on PATH"}),
+            Lines{"bare name found on PATH|"});
 }
 
 TEST(RunForLinesTest, StdinAndStderrAreTheNullDevice) {
@@ -182,7 +183,9 @@ TEST(RunProgram, ConcurrentRunsLeakNoDescriptorAndLeaveNoChild) {
   std::vector<Lines> seen(kRuns);
   ParallelInOrder(
       kRuns, 8,
-      [&](size_t i) { seen[i] = RunForLines("/bin/sh", {"-c", "ls /proc/self/fd; sleep 0.01"}); },
+      [&](size_t i) {
+        seen[i] = RunForLines("/bin/sh", {"-c", "ls /proc/self/fd; sleep 0.01"});
+      },
       [&](size_t i) { EXPECT_EQ(seen[i], lone) << i; });
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);

@@ -1,8 +1,8 @@
 #include "forms/form_stream.h"
 
 #include "base/text.h"
-#include "xmlpipe/xml_reader.h"
 #include "xmlpipe/element_finder.h"
+#include "xmlpipe/xml_reader.h"
 
 namespace qx {
 

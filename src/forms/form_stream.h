@@ -11,8 +11,8 @@
 
 #include "base/env_map.h"
 #include "limits/sliders.h"
-#include "xmlpipe/xml_writer.h"
 #include "xmlpipe/token.h"
+#include "xmlpipe/xml_writer.h"
 
 namespace qx {
 

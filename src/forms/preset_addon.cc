@@ -71,8 +71,7 @@ bool MakeFile(const std::string& path, std::string* err) {
 
 }  // namespace
 
-bool PresetAddonFilesExist(std::span<const LimitSlider> sliders, bool create,
-                           std::string* err) {
+bool PresetAddonFilesExist(std::span<const LimitSlider> sliders, bool create, std::string* err) {
   const std::string dir = host().Path(paths::kPresetAddonDir);
   bool missing;
   if (!QueryMissing(dir, create, &missing, err)) return false;

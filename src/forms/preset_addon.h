@@ -17,8 +17,7 @@ namespace qx {
 /// is there is never opened. True when every file is there at the end;
 /// false with what is missing, or what could not be created and why, in
 /// `*err`.
-bool PresetAddonFilesExist(std::span<const LimitSlider> sliders, bool create,
-                           std::string* err);
+bool PresetAddonFilesExist(std::span<const LimitSlider> sliders, bool create, std::string* err);
 
 /// The -init mode: creates the missing addon files of every limit and
 /// restarts the panel so that it reads the plugin description. Each

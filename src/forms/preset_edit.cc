@@ -16,8 +16,8 @@
 #include "forms/preset_addon.h"
 #include "limits/apply.h"
 #include "limits/limits_page.h"
-#include "limits/user_limits.h"
 #include "limits/sliders.h"
+#include "limits/user_limits.h"
 #include "tools/mgrctl.h"
 
 namespace qx {
@@ -43,8 +43,8 @@ bool TakeStoredValue(const Token& t, std::span<LimitSlider> sliders) {
 /// The values block at the end of the document: the slider values as
 /// submitted, the selection lists and texts, for a new preset on GET the
 /// types "Default" and the isolation switch, the sliders.
-void WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req,
-                 const UserLimits& info, std::span<LimitSlider> sliders) {
+void WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req, const UserLimits& info,
+                 std::span<LimitSlider> sliders) {
   TakeSubmittedValues(env, sliders);
   WriteLimitValues(enc, info, false);
   if (req.get && req.created) {

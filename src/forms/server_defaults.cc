@@ -44,8 +44,9 @@ void SaveDefaults(EnvMap& env, const UserLimits& info) {
   FailureNotice notice;
   if (!info.isolation_error.empty()) {
     if (IsolationSubmitted(env)) {
-      notice.Add("Режим изоляции Zembra по умолчанию не изменён: не удалось узнать текущий режим (" +
-                 info.isolation_error + ")");
+      notice.Add(
+          "Режим изоляции Zembra по умолчанию не изменён: не удалось узнать текущий режим (" +
+          info.isolation_error + ")");
     }
   } else if (IsolationSwitched(env, info.isolated)) {
     DebugPrint("CHANGE Zembra");

@@ -9,8 +9,8 @@
 #include "limits/apply.h"
 #include "limits/limit_table.h"
 #include "limits/limits_page.h"
-#include "limits/user_limits.h"
 #include "limits/sliders.h"
+#include "limits/user_limits.h"
 #include "tools/mgrctl.h"
 
 namespace qx {

@@ -40,7 +40,7 @@ bool TypeSelect(XmlWriter& enc, const LimitSlider& slider, const std::string& fi
     for (const Config& hidden : kLimitChoices) {
       if (!Offers(slider.optional, hidden) || hidden.variant == shown.variant) continue;
       const AttrMap rule = {{"value", std::string(shown.variant)},
-                        {"hide", FieldOf(slider.name, hidden)}};
+                            {"hide", FieldOf(slider.name, hidden)}};
       if (!enc.StartWithEnd("if", "", rule)) return false;
     }
   }

@@ -15,8 +15,8 @@
 #include <span>
 #include <string_view>
 
-#include "limits/user_limits.h"
 #include "limits/sliders.h"
+#include "limits/user_limits.h"
 #include "xmlpipe/xml_writer.h"
 
 namespace qx {

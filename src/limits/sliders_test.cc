@@ -60,9 +60,13 @@ TEST(MakeSliders, StartingValues) {
       {"default applies, default 0", host, Record(-1, 0), {0, 0, 0, 0}},
       {"default applies, default -1", host, Record(-1, -1), {-1, -1, -1, -1}},
       {"no host figures", SystemInfo(), Record(0, 0), {100, 0, 0, 16}},
-      {"2149 MiB rounds to 2140", {.cpu = 1, .mem = 2149, .swap = 2149}, Record(0, 0),
+      {"2149 MiB rounds to 2140",
+       {.cpu = 1, .mem = 2149, .swap = 2149},
+       Record(0, 0),
        {100, 2140, 2140, 16}},
-      {"2155 MiB is capped at 2148", {.cpu = 1, .mem = 2155, .swap = 2155}, Record(0, 0),
+      {"2155 MiB is capped at 2148",
+       {.cpu = 1, .mem = 2155, .swap = 2155},
+       Record(0, 0),
        {100, 2148, 2148, 16}},
   };
   for (const Case& c : cases) EXPECT_EQ(Values(c.sys, c.info), c.want) << c.what;

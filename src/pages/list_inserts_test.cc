@@ -38,7 +38,8 @@ TEST(PeriodListInsertsTest, LeavesTheDocumentAloneWhenNothingMatches) {
 }
 
 TEST(PeriodListInsertsTest, TagSpansLinesUpToTheNextClosingBracket) {
-  const std::string out = PeriodListInserts("<metadata\n name=\"x\">", Action("showactiveqx"), "metadata");
+  const std::string out =
+      PeriodListInserts("<metadata\n name=\"x\">", Action("showactiveqx"), "metadata");
   EXPECT_EQ(out.rfind("<metadata\n name=\"x\">\n        <toolbar>", 0), 0u);
 }
 

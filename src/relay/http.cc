@@ -292,7 +292,6 @@ class RelayServer : public httplib::Server {
   void LengthenQueue() { ::listen(svr_sock_, SOMAXCONN); }
 };
 
-
 bool ReadPasswordFromFile(const std::string& path, std::string* content, std::string* err) {
   return ReadOwnFile(path, content, err);
 }
@@ -420,7 +419,7 @@ void StartDebugServer(DocumentProcessor process) {
 }
 
 std::optional<std::string> ForwardToDebugServer(const std::string& doc,
-                                           const std::vector<std::string>& env) {
+                                                const std::vector<std::string>& env) {
   std::string password, err;
   if (!ReadPasswordFromFile(host().Path(paths::kPwdFile), &password, &err))
     return "ошибка при чтении файла пароля: " + err;

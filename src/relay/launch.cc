@@ -44,7 +44,8 @@ void StartDebugServer(DocumentProcessor) {
   ::_exit(1);
 }
 
-std::optional<std::string> ForwardToDebugServer(const std::string& doc, const std::vector<std::string>&) {
+std::optional<std::string> ForwardToDebugServer(const std::string& doc,
+                                                const std::vector<std::string>&) {
   // The relay executable inherits this process's environment, which is
   // the list it would send, and takes the document on its stdin.
   std::string err;

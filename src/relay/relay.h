@@ -39,6 +39,6 @@ void WritePasswordFile();
 /// Forwards `doc` and `env` to the debug server and prints its answer and
 /// a newline; returns the error, if any, with nothing printed.
 std::optional<std::string> ForwardToDebugServer(const std::string& doc,
-                                           const std::vector<std::string>& env);
+                                                const std::vector<std::string>& env);
 
 }  // namespace qx

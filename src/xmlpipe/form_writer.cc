@@ -36,11 +36,13 @@ bool XmlWriter::End(const std::optional<OpenElement>& handle) {
   return handle && WriteEnd(handle->name);
 }
 
-bool XmlWriter::StartWithEnd(std::string_view element, std::string_view name, const AttrMap& attrs) {
+bool XmlWriter::StartWithEnd(std::string_view element, std::string_view name,
+                             const AttrMap& attrs) {
   return End(Start(element, name, attrs));
 }
 
-bool XmlWriter::StartWithBody(std::string_view element, std::string_view text, const AttrMap& attrs) {
+bool XmlWriter::StartWithBody(std::string_view element, std::string_view text,
+                              const AttrMap& attrs) {
   const std::optional<OpenElement> handle = Start(element, "", attrs);
   WriteText(text);
   return End(handle);

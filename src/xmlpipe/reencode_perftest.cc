@@ -2,9 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "xmlpipe/xml_reader.h"
 #include "xmlpipe/panel_doc.h"
 #include "xmlpipe/reencode.h"
+#include "xmlpipe/xml_reader.h"
 
 namespace qx {
 namespace {
