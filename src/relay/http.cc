@@ -292,10 +292,6 @@ class RelayServer : public httplib::Server {
   void LengthenQueue() { ::listen(svr_sock_, SOMAXCONN); }
 };
 
-bool ReadPasswordFromFile(const std::string& path, std::string* content, std::string* err) {
-  return ReadOwnFile(path, content, err);
-}
-
 void Refuse(httplib::Response& res, int status, std::string_view message) {
   res.status = status;
   res.set_content(std::string(message) + "\n", "text/plain; charset=utf-8");
@@ -421,7 +417,7 @@ void StartDebugServer(DocumentProcessor process) {
 std::optional<std::string> ForwardToDebugServer(const std::string& doc,
                                                 const std::vector<std::string>& env) {
   std::string password, err;
-  if (!ReadPasswordFromFile(host().Path(paths::kPwdFile), &password, &err))
+  if (!ReadOwnFile(host().Path(paths::kPwdFile), &password, &err))
     return "ошибка при чтении файла пароля: " + err;
 
   httplib::Client client(kLoopback, host().debug_port);
