@@ -159,15 +159,32 @@ TEST(Entry, ClosedStandardStreamsNeverReachTheLog) {
   }
 }
 
+TEST(Entry, AStdinClosedAtStartIsSaidAndServedAsAnEmptyDocument) {
+  TestHost host, served_empty;
+  const Outcome empty = served_empty.Run({});
+  const Outcome o = host.Run({.stdin_doc = "<doc/>", .closed_fds = {0}});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, empty.out);
+  EXPECT_EQ(o.err, "Ошибка при получении данных: read /dev/stdin: Bad file descriptor\n" + empty.err);
+  std::vector<std::string> lines = host.LogLines();
+  ASSERT_EQ(lines.size(), served_empty.LogLines().size() + 1);
+  EXPECT_EQ(WithoutTime(lines[0]), R"({"level":"ERROR","time":"T","msg":"request not read",)"
+                                   R"("error":"read /dev/stdin: Bad file descriptor"})");
+}
+
 TEST(Entry, InitReportsEveryFailureWithStatus1) {
   struct Case {
     const char* what;
     bool folder_blocked;  // a file where the addon folder's parent belongs
     bool mgrctl_missing;
     std::vector<std::string> printed;
+    bool dangling_link = false;  // a link to nowhere where qxcpu belongs
   } cases[] = {
       {"the addon folder cannot be made", true, false,
        {"Не удалось создать файлы пресетов: stat "}},
+      {"a link to nowhere in place of a file", false, false,
+       {"/preset.addon/qxcpu: a symbolic link to a missing file is in its place\n"},
+       true},
       {"the panel cannot be restarted", false, true,
        {"Не удалось перезапустить панель: mgrctl -m ispmgr exit: not started: No such file or "
         "directory\n"}},
@@ -180,7 +197,14 @@ TEST(Entry, InitReportsEveryFailureWithStatus1) {
       host.WriteFile("/usr/local/mgr5/etc/sql", "");
     }
     if (c.mgrctl_missing) std::filesystem::remove(host.Path("/usr/local/mgr5/sbin/mgrctl"));
+    const std::string addon = host.Path("/usr/local/mgr5/etc/sql/preset.addon/");
+    if (c.dangling_link) {
+      std::filesystem::create_directories(addon);
+      std::filesystem::create_symlink(host.Path("/nowhere"), addon + "qxcpu");
+    }
     const Outcome o = host.Run({.args = {"-init"}});
+    // Every other file is made all the same.
+    if (c.dangling_link) EXPECT_TRUE(std::filesystem::exists(addon + "qxproctype"));
     EXPECT_EQ(o.status, 1) << c.what;
     EXPECT_EQ(o.out, "") << c.what;
     for (const std::string& text : c.printed) {

@@ -355,6 +355,39 @@ TEST(ActiveContainersPageTest, OptionLikeContainerIdRunsNothing) {
   EXPECT_EQ(host.Calls(), Calls{});
 }
 
+// --- failed tool runs ---------------------------------------------------
+
+TEST(PageToolRuns, EveryFailedRunIsLoggedAsAnError) {
+  struct Case {
+    const char* page;
+    Env env;
+    const char* tool;
+    const char* args;
+    int status;  // negative: killed by that signal
+    const char* described;
+  } cases[] = {
+      {"showuserstats", {{"PARAM_elid", "web1"}}, "qx-stats",
+       "--period=1h --user web1 --isp -m 10", 2, "exit status 2"},
+      {"showuserstats", {{"PARAM_elid", "web1"}}, "qx-stats",
+       "--period=1h --user web1 --isp -m 10", -9, "signal: Killed"},
+      {"showactiveqx", {{"PARAM_elid", ""}}, "qxps", "-s ID --ispmanager", 1, "exit status 1"},
+      {"showactiveqx", {{"PARAM_elid", "1001"}}, "qxps", "-p -s ID -u 1001 --ispmanager", -9,
+       "signal: Killed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.described);
+    TestHost host;
+    host.Answer(c.tool, {}, "", c.status);
+    host.Run(Page(c.page, "root", "30", c.env));
+    const std::vector<std::string> log = host.LogLines();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(WithoutTime(log[1]), R"({"level":"ERROR","time":"T","msg":"command failed",)"
+                                   R"("program":")" + host.Path("/usr/sbin/") + c.tool +
+                                       R"(","args":")" + c.args + R"(","status":")" +
+                                       c.described + R"("})");
+  }
+}
+
 // --- routes -------------------------------------------------------------
 
 TEST(PageRoutes, AccessBounds) {

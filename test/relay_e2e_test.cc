@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -123,6 +124,29 @@ std::vector<std::string> Messages(const std::string& err) {
   std::string line;
   while (std::getline(in, line)) lines.push_back(line.size() > 20 ? line.substr(20) : line);
   return lines;
+}
+
+/// How many refused connections the debug server `server` has said on
+/// stderr ("Соединение отклонено: ..." is one, "Соединений отклонено: N,
+/// ..." N), waiting a few seconds for `want` of them.
+int RefusalsSaid(const Spawned& server, int want) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    int said = 0;
+    for (const std::string& m : Messages(TestHost::Output(server).err)) {
+      if (m.starts_with("Соединение отклонено: ")) ++said;
+      if (m.starts_with("Соединений отклонено: ")) said += std::stoi(m.substr(m.find(':') + 2));
+    }
+    if (said >= want || std::chrono::steady_clock::now() > give_up) return said;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+/// A document of about 2 MB, far beyond what a pipe holds.
+std::string LargeDocument() {
+  std::string doc = "<doc>";
+  for (int i = 0; i < 100000; ++i) doc += "<a>0123456789</a>";
+  return doc + "</doc>";
 }
 
 /// The id of a process that has ended.
@@ -238,14 +262,14 @@ class OneShotServer {
   std::thread thread_;
 };
 
-/// Our debug server for a host of its own, on `port`; `held`, a listening
-/// socket, when given, is among its descriptors, as if it were the one
-/// that listens there.
+/// Our debug server on `port`, for a host of its own or for `host`;
+/// `held`, a listening socket, when given, is among its descriptors, as if
+/// it were the one that listens there; its stderr is `err` when given.
 class OtherServer {
  public:
-  explicit OtherServer(int port, int held = -1) {
+  explicit OtherServer(int port, int held = -1, const TestHost* host = nullptr, int err = -1) {
     const std::string relay = std::string(QX_SANDBOX_BIN) + "-relay";
-    std::vector<std::string> strings = {"QX_ROOT=" + host_.Root(), "TZ=UTC",
+    std::vector<std::string> strings = {"QX_ROOT=" + (host ? host : &host_)->Root(), "TZ=UTC",
                                         "QX_DEBUG_PORT=" + std::to_string(port), relay, "-debug"};
     char* envp[] = {strings[0].data(), strings[1].data(), strings[2].data(), nullptr};
     char* argv[] = {strings[3].data(), strings[4].data(), nullptr};
@@ -253,7 +277,11 @@ class OtherServer {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (err >= 0) {
+      posix_spawn_file_actions_adddup2(&fa, err, 2);
+    } else {
+      posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    }
     if (held >= 0) posix_spawn_file_actions_adddup2(&fa, held, 3);
     const int rc = posix_spawn(&pid, relay.c_str(), &fa, nullptr, argv, envp);
     posix_spawn_file_actions_destroy(&fa);
@@ -605,15 +633,22 @@ TEST_F(RelayTest, OversizedAndBrokenBodiesAreRefused) {
   EXPECT_EQ(reply.status, 400);
   EXPECT_EQ(reply.body, "Unable to read input\n");
 
-  // A client that goes away in the middle of its body.
+  // A client that goes away in the middle of its body: after the server
+  // took the connection as a rule, or else before, when it is nobody's and
+  // closed unread.
   const int fd = Connect(port_);
   ASSERT_GE(fd, 0);
   SendAll(fd, good.substr(0, good.size() - 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   close(fd);
 
   reply = Exchange(port_, good);
   EXPECT_EQ(reply.status, 200) << reply.body;
-  EXPECT_EQ(TestHost::Output(server_).err, "");
+  const std::vector<std::string> messages = Messages(TestHost::Output(server_).err);
+  if (!messages.empty()) {
+    EXPECT_EQ(messages, std::vector<std::string>{"Соединение отклонено: the other end has no owner "
+                                                 "(closed before it was accepted)"});
+  }
 }
 
 TEST_F(RelayTest, ManyRequestsAtOnce) {
@@ -733,11 +768,89 @@ TEST_F(RelayTest, AnotherUsersConnectionsAreClosedUnreadAndHoldNothingUp) {
     EXPECT_EQ(o.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc><a>1</a></doc>\n") << i;
     EXPECT_EQ(o.err, "") << i;
   }
-  const std::vector<std::string> messages = Messages(TestHost::Output(server_).err);
-  ASSERT_EQ(messages.size(), 65u);
-  for (const std::string& m : messages) {
-    EXPECT_EQ(m, "Соединение отклонено: the other end belongs to the user 65534");
+  // Said on stderr, counted once a second after the first.
+  EXPECT_EQ(RefusalsSaid(server_, 65), 65) << TestHost::Output(server_).err;
+  for (const std::string& m : Messages(TestHost::Output(server_).err)) {
+    EXPECT_TRUE(m.ends_with(": the other end belongs to the user 65534")) << m;
   }
+}
+
+TEST_F(RelayTest, ARequestWhoseClientHasGoneBeforeItWasTakenIsNotRead) {
+  StartServer({"-req"});
+  // Another user sends a whole request, the right password included, and
+  // closes its end while the server is not taking connections: the socket
+  // it leaves is nobody's, and the kernel reports it as root's.
+  ASSERT_EQ(kill(server_.pid, SIGSTOP), 0);
+  const int port = port_;
+  const std::string raw = HttpRequest("POST", Body({"ACTION_NAME=stolen"}, "<doc/>"));
+  {
+    const OtherUser other([port, raw] {
+      const int fd = Connect(port);
+      if (fd < 0) return false;
+      SendAll(fd, raw);
+      return close(fd) == 0;
+    });
+  }
+  ASSERT_EQ(kill(server_.pid, SIGCONT), 0);
+  const Outcome o = host_.Run(WithPort({.env = {{"ACTION_NAME", "ours"}}, .stdin_doc = "<doc/>"}));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(RefusalsSaid(server_, 1), 1);
+  EXPECT_EQ(Messages(TestHost::Output(server_).err),
+            std::vector<std::string>{
+                "Соединение отклонено: the other end has no owner (closed before it was accepted)"});
+  const std::string out = TestHost::Output(server_).out;
+  EXPECT_NE(out.find("\nours\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("stolen"), std::string::npos) << out;
+}
+
+TEST_F(RelayTest, AFullStderrHoldsUpNoConnection) {
+  // The server's stderr is a pipe that nobody reads, full from the start.
+  int err_pipe[2];
+  ASSERT_EQ(pipe2(err_pipe, O_CLOEXEC | O_NONBLOCK), 0);
+  const std::string block(65536, 'x');
+  while (write(err_pipe[1], block.data(), block.size()) > 0) {
+  }
+  ASSERT_EQ(fcntl(err_pipe[1], F_SETFL, 0), 0);
+  const OtherServer server(port_, -1, &host_, err_pipe[1]);
+  close(err_pipe[1]);
+  const int port = port_;
+  const OtherUser other([port] {
+    for (int i = 0; i < 200; ++i) {
+      if (Connect(port) < 0) return false;
+    }
+    return true;
+  });
+  const Spawned forwarding = host_.Spawn(
+      WithPort({.env = {{"ACTION_NAME", "webdomain"}, {"AUTH_LEVEL", "30"}},
+                .stdin_doc = "<doc><a>1</a></doc>"}));
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  while (waitpid(forwarding.pid, &status, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const bool ended = kill(forwarding.pid, 0) != 0;
+  const Outcome o = TestHost::Stop(forwarding);
+  close(err_pipe[0]);
+  EXPECT_TRUE(ended) << "the forwarded request was held up";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(o.out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc><a>1</a></doc>\n");
+}
+
+TEST_F(RelayTest, AForwardedAnswerThatCannotBeWrittenIsReported) {
+  StartServer();
+  const Outcome o = host_.Run(WithPort({.stdin_doc = LargeDocument(), .stdout_unread = true}));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.err.find(" Не удалось вывести ответ: write: Broken pipe\n"), std::string::npos)
+      << o.err;
+  const std::vector<std::string> log = host_.LogLines();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return WithoutTime(line) ==
+                                   R"({"level":"ERROR","time":"T","msg":"answer not written",)"
+                                   R"("error":"write: Broken pipe"})";
+                          }),
+            1);
 }
 
 TEST_F(RelayTest, SlowConnectionsOfOurOwnHoldUpNoOtherRequest) {
@@ -838,44 +951,56 @@ class ForwarderTest : public InProcessTest {};
 
 TEST_F(ForwarderTest, NothingIsSentToAListenerOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
-  const int port = FreePort();
-  SetHost(Host{.root = host_.Root(), .debug_port = port});
-  host_.WriteFile("/tmp/myprogram.Pwd", "AAAAAAAAAAAAAAAA");
-  // The other user's program tells how many bytes it received through a
-  // pipe.
-  int counted[2];
-  ASSERT_EQ(pipe2(counted, O_CLOEXEC), 0);
-  const int tell = counted[1];
-  const OtherUser other([port, tell] {
-    const int fd = Listen(port);
-    if (fd < 0) return false;
-    std::thread([fd, tell] {
-      const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-      std::string got;
-      char buf[4096];
-      const timeval limit = {2, 0};
-      setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-      for (ssize_t n; (n = recv(conn, buf, sizeof buf, 0)) > 0;) got.append(buf, size_t(n));
-      const std::string count = std::to_string(got.size());
-      (void)!write(tell, count.data(), count.size());
-      close(tell);
-      close(conn);
-    }).detach();
-    return true;
-  });
-  close(counted[1]);
-  const std::optional<std::string> failure =
-      ForwardToDebugServer("<doc/>", {"PARAM_passwd=secret"});
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->rfind("ошибка отправки данных на сервер: ", 0), 0u) << *failure;
-  // The listener took the connection and got nothing before it was closed.
-  std::string received;
-  pollfd in = {counted[0], POLLIN, 0};
-  char buf[32];
-  for (ssize_t n; poll(&in, 1, 10000) > 0 && (n = read(counted[0], buf, sizeof buf)) > 0;)
-    received.append(buf, size_t(n));
-  close(counted[0]);
-  EXPECT_EQ(received, "0");
+  // The listener takes the connection at once, or only once the forwarder
+  // is done: until then the connection waits in its queue with no owner,
+  // which kernels before 6.17 report as root's.
+  for (const bool at_once : {true, false}) {
+    SCOPED_TRACE(at_once ? "accepted at once" : "not accepted yet");
+    const int port = FreePort();
+    SetHost(Host{.root = host_.Root(), .debug_port = port});
+    host_.WriteFile("/tmp/myprogram.Pwd", "AAAAAAAAAAAAAAAA");
+    // The other user's program tells how many bytes it received through a
+    // pipe; it is told when to accept through another.
+    int counted[2], go[2];
+    ASSERT_EQ(pipe2(counted, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    const int tell = counted[1], wait_for = go[0];
+    const OtherUser other([port, tell, wait_for, at_once] {
+      const int fd = Listen(port);
+      if (fd < 0) return false;
+      std::thread([fd, tell, wait_for, at_once] {
+        char byte;
+        if (!at_once) (void)!read(wait_for, &byte, 1);
+        const int conn = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        std::string got;
+        char buf[4096];
+        const timeval limit = {2, 0};
+        setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        for (ssize_t n; (n = recv(conn, buf, sizeof buf, 0)) > 0;) got.append(buf, size_t(n));
+        const std::string count = std::to_string(got.size());
+        (void)!write(tell, count.data(), count.size());
+        close(tell);
+        close(conn);
+      }).detach();
+      return true;
+    });
+    close(counted[1]);
+    close(go[0]);
+    const std::optional<std::string> failure =
+        ForwardToDebugServer("<doc/>", {"PARAM_passwd=secret"});
+    (void)!write(go[1], "", 1);
+    close(go[1]);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->rfind("ошибка отправки данных на сервер: ", 0), 0u) << *failure;
+    // The listener took the connection and got nothing before it was closed.
+    std::string received;
+    pollfd in = {counted[0], POLLIN, 0};
+    char buf[32];
+    for (ssize_t n; poll(&in, 1, 10000) > 0 && (n = read(counted[0], buf, sizeof buf)) > 0;)
+      received.append(buf, size_t(n));
+    close(counted[0]);
+    EXPECT_EQ(received, "0");
+  }
 }
 
 TEST_F(RelayTest, SocketsAreCloseOnExec) {

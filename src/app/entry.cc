@@ -60,13 +60,16 @@ StdinRead ReadStdinBefore(std::chrono::steady_clock::time_point deadline, std::s
 }
 
 /// The normal mode: read the request within 2 seconds, then serve it,
-/// however long that takes.
-void ServeStdin(const Relay& relay) {
+/// however long that takes. A stdin that was closed at start (and is now
+/// /dev/null) is said to have failed, and serves an empty document.
+void ServeStdin(const Relay& relay, bool stdin_closed) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   std::string doc, err;
-  switch (ReadStdinBefore(deadline, &doc, &err)) {
+  const StdinRead read = stdin_closed ? StdinRead::kFailed : ReadStdinBefore(deadline, &doc, &err);
+  if (stdin_closed) err = SysError("read /dev/stdin", EBADF);
+  switch (read) {
     case StdinRead::kTimedOut:
       WriteAll(STDERR_FILENO, "Таймаут: данных в stdin нет.\n");
       return;
@@ -89,11 +92,7 @@ void ServeStdin(const Relay& relay) {
 
 void AnswerRequest(const std::string& doc, const std::vector<std::string>& env) {
   EnvMap map = EnvMap::FromList(env);
-  std::string err;
-  if (!WriteFull(STDOUT_FILENO, RemoveSpaceBetweenTags(ProcessDocument(doc, map)), &err)) {
-    LogError("answer not written", {Str("error", err)});
-    PlainLog("Не удалось вывести ответ: " + err);
-  }
+  PrintAnswer(RemoveSpaceBetweenTags(ProcessDocument(doc, map)));
 }
 
 int Main(Host h, const Relay& relay, int argc, char** argv) {
@@ -106,7 +105,8 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
   std::string err;
   // Started with a standard stream closed, the log would take its number
   // and receive the answer or the diagnostics.
-  if (!OpenStandardDescriptors(&err)) {
+  bool stdin_closed;
+  if (!OpenStandardDescriptors(&stdin_closed, &err)) {
     PlainLog(err);
     return 1;
   }
@@ -137,7 +137,7 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
   }
   if (opts.debug) relay.start_server(ProcessDocument);
 
-  ServeStdin(relay);
+  ServeStdin(relay, stdin_closed);
   CloseLog();
   return 0;
 }

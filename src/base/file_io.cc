@@ -69,11 +69,13 @@ bool ReadFile(const std::string& path, std::string* out, std::string* err) {
   return ok;
 }
 
-bool OpenStandardDescriptors(std::string* err) {
+bool OpenStandardDescriptors(bool* stdin_closed, std::string* err) {
   // Each open takes the lowest free number: a closed standard descriptor
   // first, then one above them, which is not needed.
+  *stdin_closed = false;
   for (;;) {
     const int fd = ::open("/dev/null", O_RDWR);
+    if (fd == STDIN_FILENO) *stdin_closed = true;
     if (fd < 0) {
       *err = SysError("open /dev/null");
       // Only a standard descriptor that is really closed makes it fatal.

@@ -32,8 +32,9 @@ bool ReadToEnd(int fd, std::string_view name, std::string* out, std::string* err
 bool ReadFile(const std::string& path, std::string* out, std::string* err);
 
 /// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed,
-/// so that no file opened later takes the place of a standard stream.
-/// False with the reason in `*err` when one cannot be opened.
-bool OpenStandardDescriptors(std::string* err);
+/// so that no file opened later takes the place of a standard stream;
+/// `*stdin_closed` tells whether stdin was one of them. False with the
+/// reason in `*err` when one cannot be opened.
+bool OpenStandardDescriptors(bool* stdin_closed, std::string* err);
 
 }  // namespace qx

@@ -2,6 +2,7 @@
 // white space, done by hand because the standard library has neither.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,5 +43,12 @@ std::string Join(const std::vector<std::string>& parts, std::string_view sep);
 /// Parses `s` as a decimal integer: an optional sign, then decimal digits
 /// and nothing else, within the signed 64-bit range.
 bool ParseInt64(std::string_view s, int64_t* value);
+
+/// `s`, all of it, as an unsigned number in `base`: no sign, no space.
+template <typename T>
+bool ParseUnsigned(std::string_view s, int base, T* value) {
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *value, base);
+  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
+}
 
 }  // namespace qx

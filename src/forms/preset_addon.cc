@@ -11,6 +11,7 @@
 #include "base/file_io.h"
 #include "base/host.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "tools/mgrctl.h"
 
 namespace qx {
@@ -55,9 +56,14 @@ bool MakeFolders(const std::string& dir, std::string* err) {
 
 /// Creates the empty file `path`. O_EXCL: a file, or a link, that has
 /// appeared since it was found missing is left alone, never truncated or
-/// followed.
+/// followed. A symbolic link that leads nowhere is not followed either, and
+/// leaves the file missing: that is a failure.
 bool MakeFile(const std::string& path, std::string* err) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST && StatError(path) == ENOENT) {
+    *err = "create " + path + ": a symbolic link to a missing file is in its place";
+    return false;
+  }
   if (fd < 0 && errno != EEXIST) {
     *err = SysError("create " + path);
     return false;
@@ -85,14 +91,26 @@ bool PresetAddonFilesExist(std::span<const LimitSlider> sliders, bool create, st
     entries.push_back(slider.name);
     entries.push_back(slider.name + "type");
   }
+  // Creating goes on past a file that cannot be made: every failure is
+  // said, and the rest of the files are there.
+  std::vector<std::string> failures;
   for (const std::string& entry : entries) {
     const std::string path = dir + entry;
-    if (!QueryMissing(path, create, &missing, err)) return false;
+    std::string why;
+    if (!QueryMissing(path, create, &missing, &why)) {
+      failures.push_back(why);
+      continue;
+    }
     if (!missing) continue;
-    if (!create) *err = path + " is missing";
-    if (!create || !MakeFile(path, err)) return false;
+    if (!create) {
+      *err = path + " is missing";
+      return false;
+    }
+    if (!MakeFile(path, &why)) failures.push_back(why);
   }
-  return true;
+  if (failures.empty()) return true;
+  *err = Join(failures, "; ");
+  return false;
 }
 
 bool InitPlugin() {

@@ -104,11 +104,13 @@ TEST_F(PresetAddonTest, TheEntriesFollowTheSliderNames) {
 
 TEST_F(PresetAddonTest, ALinkInPlaceOfAFileIsNeverFollowed) {
   // A dangling link reads as missing, but creating through it would make
-  // a file wherever it points.
+  // a file wherever it points: the file stays missing, which is a failure,
+  // and the other files are made all the same.
   fs::create_directories(dir_);
   fs::create_symlink(root_ + "/elsewhere", dir_ + "qxcpu");
   EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), false, &err_));
-  EXPECT_TRUE(PresetAddonFilesExist(NamedSliders(), true, &err_));
+  EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), true, &err_));
+  EXPECT_EQ(err_, "create " + dir_ + "qxcpu: a symbolic link to a missing file is in its place");
   EXPECT_FALSE(fs::exists(root_ + "/elsewhere"));
   EXPECT_TRUE(fs::is_symlink(dir_ + "qxcpu"));
   EXPECT_TRUE(fs::exists(dir_ + "qxproctype"));

@@ -179,6 +179,57 @@ void ConnectionTasks::Watch() {
   }
 }
 
+/// Connections refused on the accepting thread, said on stderr by a
+/// thread of its own: the first at once, the rest as a count once a
+/// second. The accepting thread only counts, so that neither a flood of
+/// connections nor a full or blocked stderr holds it up.
+class RefusalReport {
+ public:
+  /// Notes a refused connection and why it was refused.
+  static void Note(const std::string& why);
+
+ private:
+  /// Says what has been noted, at most once a second; never returns.
+  static void Report();
+
+  static inline std::mutex mu_;
+  static inline std::condition_variable noted_;
+  static inline uint64_t count_ = 0;
+  static inline std::string last_;
+  static inline std::once_flag started_;
+};
+
+void RefusalReport::Note(const std::string& why) {
+  bool first;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    first = count_++ == 0;
+    last_ = why;
+  }
+  if (first) noted_.notify_one();
+  std::call_once(started_, [] {
+    try {
+      std::thread(Report).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: the refusals go unsaid, and accepting goes on.
+    }
+  });
+}
+
+void RefusalReport::Report() {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mu_);
+    noted_.wait(lock, [] { return count_ > 0; });
+    const uint64_t count = std::exchange(count_, 0);
+    const std::string last = std::move(last_);
+    lock.unlock();
+    PlainLog(count == 1 ? "Соединение отклонено: " + last
+                        : "Соединений отклонено: " + std::to_string(count) +
+                              ", последнее: " + last);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+}
+
 }  // namespace qx
 
 // httplib takes connections with accept(2) and makes them with
@@ -189,24 +240,31 @@ void ConnectionTasks::Watch() {
 // runs tools while other connections are open, and no tool may inherit
 // one), and a connection that another local user opened is closed before
 // anything of it is read: every user of a shared host can reach the
-// loopback port, and only our own forwarders are to be served. The server
-// then goes on with the next connection.
+// loopback port, and only our own forwarders are to be served; one whose
+// client has gone is nobody's and is closed too. The server then goes on
+// with the next connection. Whose a connection is, is one question to the
+// kernel (see socket_owner.h).
 extern "C" int accept(int fd, sockaddr* addr, socklen_t* len) {
   const int sock = ::accept4(fd, addr, len, SOCK_CLOEXEC);
   if (sock < 0) return sock;
   std::string why;
-  if (qx::PeerIsOurUser(sock, &why)) return qx::ConnectionTasks::Accepted(sock);
+  if (qx::ClientIsOurUser(sock, &why)) return qx::ConnectionTasks::Accepted(sock);
+  // Reset rather than closed in turn: a refused connection leaves no
+  // socket behind on the host.
+  const linger reset = {1, 0};
+  ::setsockopt(sock, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   ::close(sock);
-  qx::PlainLog("Соединение отклонено: " + why);
+  qx::RefusalReport::Note(why);
   errno = EAGAIN;
   return -1;
 }
 
 // connect: the forwarder's connection is made at once (a loopback connect
-// does not wait), and refused unless the socket at the other end is our
-// own user's: a port that our server left can have been taken by another
-// local user since the instance test, and nothing of the request, which
-// holds the form's fields, may reach it.
+// does not wait), and refused unless its other end is our own user's: a
+// port that our server left can have been taken by another local user
+// since the instance check, and nothing of the request, which holds the
+// form's fields, may reach it. A connection still waiting to be accepted
+// has no owner yet; the listener whose queue it waits in then decides.
 extern "C" int connect(int fd, const sockaddr* addr, socklen_t len) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0 && (flags & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -226,7 +284,7 @@ extern "C" int connect(int fd, const sockaddr* addr, socklen_t len) {
   errno = saved;
   if (rc != 0) return rc;
   std::string why;
-  if (qx::PeerIsOurUser(fd, &why)) return 0;
+  if (qx::ServerIsOurUser(fd, &why)) return 0;
   qx::PlainLog("Соединение с сервером отклонено: " + why);
   errno = ECONNREFUSED;
   return -1;
@@ -448,7 +506,8 @@ std::optional<std::string> ForwardToDebugServer(const std::string& doc,
   if (!ok && !answered) return "ошибка отправки данных на сервер: " + failure();
   if (res.status != 200) return "сервер вернул статус ошибки: " + std::to_string(res.status);
   if (!ok) return "ошибка чтения ответа от сервера: " + failure();
-  PrintOut(res.body + "\n");
+  res.body += '\n';
+  PrintAnswer(res.body);
   return std::nullopt;
 }
 

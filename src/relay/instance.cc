@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 
 #include "base/file_io.h"
 #include "base/text.h"
+#include "relay/socket_owner.h"
 
 namespace qx {
 
@@ -27,13 +27,6 @@ std::string ReadLink(const std::string& path) {
                                                        : std::string();
 }
 
-/// `s` as a whole unsigned number in `base`.
-template <typename T>
-bool ParseWhole(std::string_view s, int base, T* value) {
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *value, base);
-  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
-}
-
 /// True when the process whose status file (/proc/PID/status) says
 /// `status` runs with this process's effective user id.
 bool HasOurUser(std::string_view status) {
@@ -43,70 +36,59 @@ bool HasOurUser(std::string_view status) {
     at = end + 1;
     // "Uid:" real, effective, saved, file system.
     uid_t uid;
-    if (f.size() >= 3 && f[0] == "Uid:") return ParseWhole(f[2], 10, &uid) && uid == ::geteuid();
+    if (f.size() >= 3 && f[0] == "Uid:") return ParseUnsigned(f[2], 10, &uid) && uid == ::geteuid();
   }
   return false;
 }
 
 /// True when the process whose descriptors are listed in `fd_dir`
-/// (/proc/PID/fd) holds every socket of `inodes`.
-bool HoldsAll(const std::string& fd_dir, std::vector<uint64_t> inodes) {
+/// (/proc/PID/fd) holds the socket `inode`.
+bool Holds(const std::string& fd_dir, uint64_t inode) {
   DIR* dir = ::opendir(fd_dir.c_str());
   if (dir == nullptr) return false;
+  const std::string target = "socket:[" + std::to_string(inode) + "]";
+  bool held = false;
   while (const dirent* e = ::readdir(dir)) {
-    const std::string target = ReadLink(fd_dir + "/" + e->d_name);
-    uint64_t inode;
-    if (!target.starts_with("socket:[") || !target.ends_with("]") ||
-        !ParseWhole(std::string_view(target).substr(8, target.size() - 9), 10, &inode))
-      continue;
-    std::erase(inodes, inode);
+    if (ReadLink(fd_dir + "/" + e->d_name) == target) {
+      held = true;
+      break;
+    }
   }
   ::closedir(dir);
-  return inodes.empty();
+  return held;
 }
 
-/// One socket of the table in /proc/net/tcp.
-struct TcpRow {
-  uint64_t local = 0;   ///< own end: address << 16 | port
-  uint64_t remote = 0;  ///< other end, the same way
-  bool listening = false;
-  uid_t uid = 0;
-  uint64_t inode = 0;
-};
-
-/// The end 127.0.0.1:`port` as TcpRow holds it.
-uint64_t Loopback(int port) {
-  return uint64_t{htonl(INADDR_LOOPBACK)} << 16 | static_cast<uint16_t>(port);
-}
-
-/// Reads the end `field` ("0100007F:46A0": the address in hexadecimal in
-/// the byte order of memory, the port in host order).
-bool ParseEnd(std::string_view field, uint64_t* end) {
-  uint32_t address;
-  uint16_t port;
-  if (field.size() != 13 || field[8] != ':' || !ParseWhole(field.substr(0, 8), 16, &address) ||
-      !ParseWhole(field.substr(9), 16, &port))
+/// The ports of the two ends of `sock`, a TCP connection between two
+/// loopback ends; false with the reason in `*err` otherwise.
+bool LoopbackEnds(int sock, int* own_port, int* peer_port, std::string* err) {
+  sockaddr_in own = {}, peer = {};
+  socklen_t own_len = sizeof own, peer_len = sizeof peer;
+  if (::getsockname(sock, reinterpret_cast<sockaddr*>(&own), &own_len) != 0 ||
+      ::getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) {
+    *err = SysError("the connection's ends");
     return false;
-  *end = uint64_t{address} << 16 | port;
+  }
+  if (own.sin_family != AF_INET || peer.sin_family != AF_INET ||
+      own.sin_addr.s_addr != htonl(INADDR_LOOPBACK) ||
+      peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
+    *err = "not a connection between two loopback ends";
+    return false;
+  }
+  *own_port = ntohs(own.sin_port);
+  *peer_port = ntohs(peer.sin_port);
   return true;
 }
 
-/// Calls `take` with each well-formed row of `table` (/proc/net/tcp: "sl:
-/// local rem st tx:rx tr:when retrnsmt uid timeout inode ...", state 0A
-/// is LISTEN).
-template <typename Take>
-void ForEachTcpRow(std::string_view table, Take take) {
-  for (size_t at = 0; at < table.size();) {
-    const size_t end = std::min(table.find('\n', at), table.size());
-    const std::vector<std::string_view> f = SplitFields(table.substr(at, end - at));
-    at = end + 1;
-    TcpRow row;
-    if (f.size() < 10 || !ParseEnd(f[1], &row.local) || !ParseEnd(f[2], &row.remote) ||
-        !ParseWhole(f[7], 10, &row.uid) || !ParseWhole(f[9], 10, &row.inode))
-      continue;
-    row.listening = f[3] == "0A";
-    take(row);
+/// The owner of the other end of the connection between `own_port` and
+/// `peer_port`: false with the reason in `*err` when it cannot be had.
+bool PeerOwner(int own_port, int peer_port, SocketOwner* owner, std::string* err) {
+  // The peer's socket: its own end is our peer's, its other end ours.
+  switch (FindConnectionOwner(peer_port, own_port, owner, err)) {
+    case OwnerLookup::kFound: return true;
+    case OwnerLookup::kNoSocket: *err = "the other end is gone"; return false;
+    case OwnerLookup::kFailed: return false;
   }
+  return false;
 }
 
 }  // namespace
@@ -123,74 +105,62 @@ std::string RelayExecutable(std::string* err) {
   return path;
 }
 
-std::vector<uint64_t> LoopbackListeners(std::string_view table, int port) {
-  std::vector<uint64_t> inodes;
-  ForEachTcpRow(table, [&](const TcpRow& row) {
-    if (row.listening && row.local == Loopback(port)) inodes.push_back(row.inode);
-  });
-  return inodes;
-}
-
-bool LoopbackConnectionOwner(std::string_view table, int local_port, int remote_port,
-                             uid_t* uid) {
-  bool found = false;
-  ForEachTcpRow(table, [&](const TcpRow& row) {
-    if (found || row.listening || row.local != Loopback(local_port) ||
-        row.remote != Loopback(remote_port))
-      return;
-    *uid = row.uid;
-    found = true;
-  });
-  return found;
-}
-
 bool OurUserListensOn(int port) {
-  std::string table, err;
-  if (!ReadFile("/proc/net/tcp", &table, &err)) return false;
-  bool ours = false;
-  ForEachTcpRow(table, [&](const TcpRow& row) {
-    ours = ours || (row.listening && row.local == Loopback(port) && row.uid == ::geteuid());
-  });
-  return ours;
+  SocketOwner owner;
+  std::string err;
+  return FindListenerOwner(port, &owner, &err) == OwnerLookup::kFound && owner.Known() &&
+         owner.uid == ::geteuid();
 }
 
-bool PeerIsOurUser(int sock, std::string* err) {
-  sockaddr_in own = {}, peer = {};
-  socklen_t own_len = sizeof own, peer_len = sizeof peer;
-  if (::getsockname(sock, reinterpret_cast<sockaddr*>(&own), &own_len) != 0 ||
-      ::getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) {
-    *err = SysError("the connection's ends");
+bool ClientIsOurUser(int sock, std::string* err) {
+  int own_port, peer_port;
+  SocketOwner owner;
+  if (!LoopbackEnds(sock, &own_port, &peer_port, err) ||
+      !PeerOwner(own_port, peer_port, &owner, err))
+    return false;
+  // A client closed before we took its connection can have sent a whole
+  // request; it is nobody's now, and nobody's request is not read.
+  if (!owner.Known()) {
+    *err = "the other end has no owner (closed before it was accepted)";
     return false;
   }
-  if (own.sin_family != AF_INET || peer.sin_family != AF_INET ||
-      own.sin_addr.s_addr != htonl(INADDR_LOOPBACK) ||
-      peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
-    *err = "not a connection between two loopback ends";
-    return false;
-  }
-  std::string table;
-  if (!ReadFile("/proc/net/tcp", &table, err)) return false;
-  // The peer's socket: its own end is our peer's, its other end ours.
-  uid_t uid;
-  if (!LoopbackConnectionOwner(table, ntohs(peer.sin_port), ntohs(own.sin_port), &uid)) {
-    *err = "the other end is not in the socket table";
-    return false;
-  }
-  if (uid != ::geteuid()) {
-    *err = "the other end belongs to the user " + std::to_string(uid);
+  if (owner.uid != ::geteuid()) {
+    *err = "the other end belongs to the user " + std::to_string(owner.uid);
     return false;
   }
   return true;
 }
 
+bool ServerIsOurUser(int sock, std::string* err) {
+  int own_port, peer_port;
+  SocketOwner peer;
+  if (!LoopbackEnds(sock, &own_port, &peer_port, err) ||
+      !PeerOwner(own_port, peer_port, &peer, err))
+    return false;
+  if (peer.Known()) {
+    *err = ServerRefusal(peer, nullptr, ::geteuid());
+    return err->empty();
+  }
+  // Not yet accepted: the connection is in the queue of the port's
+  // listener, which always has an owner. Asked again after it, the peer
+  // may have been accepted meanwhile, and then its owner decides.
+  SocketOwner listener;
+  const OwnerLookup found = FindListenerOwner(peer_port, &listener, err);
+  if (found == OwnerLookup::kFailed) return false;
+  *err = ServerRefusal(peer, found == OwnerLookup::kFound ? &listener : nullptr, ::geteuid());
+  if (!err->empty() || !PeerOwner(own_port, peer_port, &peer, err)) return false;
+  *err = peer.Known() ? ServerRefusal(peer, nullptr, ::geteuid()) : "";
+  return err->empty();
+}
+
 bool IsOurServer(pid_t pid, const std::string& exe, int port) {
   const std::string proc = "/proc/" + std::to_string(pid);
   if (exe.empty() || ReadLink(proc + "/exe") != exe) return false;
-  std::string status, table, err;
+  std::string status, err;
   if (!ReadFile(proc + "/status", &status, &err) || !HasOurUser(status)) return false;
-  if (!ReadFile("/proc/net/tcp", &table, &err)) return false;
-  const std::vector<uint64_t> listeners = LoopbackListeners(table, port);
-  return !listeners.empty() && HoldsAll(proc + "/fd", listeners);
+  SocketOwner listener;
+  return FindListenerOwner(port, &listener, &err) == OwnerLookup::kFound && listener.Known() &&
+         listener.uid == ::geteuid() && Holds(proc + "/fd", listener.inode);
 }
 
 }  // namespace qx

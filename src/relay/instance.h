@@ -7,10 +7,7 @@
 
 #include <sys/types.h>
 
-#include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace qx {
 
@@ -20,29 +17,26 @@ namespace qx {
 /// path of this executable cannot be read.
 std::string RelayExecutable(std::string* err);
 
-/// The inodes of the sockets listening on 127.0.0.1:`port`, from `table`
-/// in the format of /proc/net/tcp.
-std::vector<uint64_t> LoopbackListeners(std::string_view table, int port);
-
-/// The owner of the TCP socket whose own end is 127.0.0.1:`local_port`
-/// and whose other end is 127.0.0.1:`remote_port`, from `table` in the
-/// format of /proc/net/tcp. False when the table has no such socket.
-bool LoopbackConnectionOwner(std::string_view table, int local_port, int remote_port, uid_t* uid);
-
 /// True when a socket of this process's effective user listens on
 /// 127.0.0.1:`port`.
 bool OurUserListensOn(int port);
 
-/// True when the other end of `sock`, a TCP connection between two
-/// loopback ends, was opened by this process's effective user (the
-/// system's socket table names who opened each socket). False, with the
-/// reason in `*err`, for another user, for ends that are not both on
-/// 127.0.0.1, and when the table cannot be read.
-bool PeerIsOurUser(int sock, std::string* err);
+/// True when the other end of `sock`, a connection a client made to our
+/// server between two loopback ends, is held by a process of this
+/// process's effective user. False, with the reason in `*err`, for another
+/// user, for an end that no process holds (its user is unknown), for ends
+/// that are not both on 127.0.0.1, and when the owner cannot be found.
+bool ClientIsOurUser(int sock, std::string* err);
+
+/// True when the other end of `sock`, a connection this process made to a
+/// server between two loopback ends, is our effective user's: held by a
+/// process of that user, or, not yet accepted, waiting in the queue of a
+/// listener of that user. False, with the reason in `*err`, otherwise.
+bool ServerIsOurUser(int sock, std::string* err);
 
 /// True when process `pid` runs the executable `exe` with this process's
-/// effective user id and holds every socket listening on
-/// 127.0.0.1:`port`, of which there is at least one.
+/// effective user id and holds the socket, of that user, that listens for
+/// connections to 127.0.0.1:`port`.
 bool IsOurServer(pid_t pid, const std::string& exe, int port);
 
 }  // namespace qx

@@ -65,17 +65,18 @@ RunResult ZbrctlRemount(const std::string& user) {
 std::vector<std::string> QxStats(const std::string& period, const std::string& user,
                                  const std::string& minutes) {
   if (LooksLikeOption(user) || LooksLikeOption(minutes)) return {""};
-  return OutputLines(
-      Run(paths::kQxStats, {"--period=" + period, "--user", user, "--isp", "-m", minutes}));
+  return RunForLines(host().Path(paths::kQxStats),
+                     {"--period=" + period, "--user", user, "--isp", "-m", minutes});
 }
 
 std::vector<std::string> QxpsOverview() {
-  return OutputLines(Run(paths::kQxps, {"-s", "ID", "--ispmanager"}));
+  return RunForLines(host().Path(paths::kQxps), {"-s", "ID", "--ispmanager"});
 }
 
 std::vector<std::string> QxpsContainer(const std::string& container) {
   if (LooksLikeOption(container)) return {""};
-  return OutputLines(Run(paths::kQxps, {"-p", "-s", "ID", "-u", container, "--ispmanager"}));
+  return RunForLines(host().Path(paths::kQxps),
+                     {"-p", "-s", "ID", "-u", container, "--ispmanager"});
 }
 
 }  // namespace qx
