@@ -8,7 +8,8 @@
 #      connections, both ends);
 #  (b) right after another user has opened 2,000 connections to the debug
 #      port in a burst (the server still has them to refuse).
-# Target: at most 1.1 each.
+# Target: at most 1.1 each. (a) compares medians of 20 requests, (b) the
+# mean of the one request right after each burst with that of one before.
 #   bench/relay_busy_host.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,7 +55,8 @@ def forward():
     return took
 
 def timed(n):
-    return sum(forward() for _ in range(n)) / n
+    """The median time of `n` forwarded requests."""
+    return sorted(forward() for _ in range(n))[n // 2]
 
 def hold(opening):
     """A child process that runs `opening` and holds what it opened until

@@ -76,7 +76,9 @@ PY
 others+=($!)
 sleep 1
 fifty "with 64 idle connections of nobody open"
-echo "idle connections: the server refused $(grep -c 'Соединение отклонено' "$root/server.err") connections of another user"
+said=$(sed 's/^.\{20\}//' "$root/server.err" |
+  awk '/^Соединение отклонено: / {n++} /^Соединений отклонено: / {n += $3} END {print n + 0}')
+echo "idle connections: the server refused $said connections of another user (some may be said a second later)"
 stop_server
 
 for _ in 1 2; do
