@@ -417,24 +417,21 @@ TEST_F(LimitsTest, RemovalsKilledOrNotStartedAreReported) {
 TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) {
   host_.Answer("qxctl", {}, "", 2);
   EnvMap env = Env({{"PARAM_elid", "default"}});
-  FailureNotice notice(Lang::kRu);
-  ChangeLimits(env, &notice);
-  notice.Add(Phrase::kRemountFailed, {"web1", "exit status 1"});
-  notice.Send(env);
-  EXPECT_EQ(TakeCalls(),
-            (Calls{Qxctl({"set", "--qxid=0", "", "", "", "", ""}),
-                   Notice("root", "Не удалось применить лимиты QX для default. Не удалось "
-                                  "перемонтировать файловую систему web1 (exit status 1)")}));
-
-  // The same in English, for a request from an English panel.
-  FailureNotice english(Lang::kEn);
-  ChangeLimits(env, &english);
-  english.Add(Phrase::kRemountFailed, {"web1", "exit status 1"});
-  english.Send(env);
-  EXPECT_EQ(TakeCalls(),
-            (Calls{Qxctl({"set", "--qxid=0", "", "", "", "", ""}),
-                   Notice("root", "QX limits could not be applied for default. Could not remount "
-                                  "the file system of web1 (exit status 1)")}));
+  // In the language of the request.
+  const std::pair<Lang, const char*> cases[] = {
+      {Lang::kRu, "Не удалось применить лимиты QX для default. Не удалось перемонтировать "
+                  "файловую систему web1 (exit status 1)"},
+      {Lang::kEn, "QX limits could not be applied for default. Could not remount the file "
+                  "system of web1 (exit status 1)"},
+  };
+  for (const auto& [lang, text] : cases) {
+    FailureNotice notice(lang);
+    ChangeLimits(env, &notice);
+    notice.Add(Phrase::kRemountFailed, {"web1", "exit status 1"});
+    notice.Send(env);
+    EXPECT_EQ(TakeCalls(),
+              (Calls{Qxctl({"set", "--qxid=0", "", "", "", "", ""}), Notice("root", text)}));
+  }
 
   // Nothing failed: nobody is told.
   FailureNotice nothing(Lang::kRu);
