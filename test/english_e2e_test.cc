@@ -68,7 +68,8 @@ void SetUpHost(TestHost& host) {
   host.Answer("mgrctl", {"-m", "ispmgr", "webdomain"}, "name=example.com owner=web1\n");
   host.Answer("qx-stats", {}, "<elem><TIME>10:00</TIME><CPU>12</CPU></elem>\n");
   host.Answer("qxps", {"-p"}, "<elem>\n<ID>1001</ID>\n<PID>7</PID>\n</elem>\n");
-  host.Answer("qxps", {}, "<doc><metadata autoupdate=\"10\"></metadata><messages></messages></doc>\n");
+  host.Answer("qxps", {},
+              "<doc><metadata autoupdate=\"10\"></metadata><messages></messages></doc>\n");
   for (const char* user : {"web1", "new1"}) {
     const std::string home = host.Root() + "/home/" + user;
     std::filesystem::create_directories(home);

@@ -67,5 +67,4 @@ bool IsolationSwitched(const EnvMap& env, bool on);
 /// or "off".
 bool IsolationSubmitted(const EnvMap& env);
 
-
 }  // namespace qx

@@ -79,8 +79,8 @@ TEST(FormStream, ErrorTexts) {
       {"no document", "", nullptr, true, ""},
       {"page not written", "<doc><page name=\"access\"/></doc>", nullptr, false,
        "Error parsing XML"},
-      {"values refused", "<doc></doc>", [](XmlWriter&) { return std::optional(Phrase::kPresetEmpty); },
-       true, "preset empty"},
+      {"values refused", "<doc></doc>",
+       [](XmlWriter&) { return std::optional(Phrase::kPresetEmpty); }, true, "preset empty"},
       // An element the values left open: the end tag of doc cannot close it.
       {"token refused", "<doc></doc>",
        [](XmlWriter& enc) {

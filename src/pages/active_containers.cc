@@ -10,7 +10,8 @@ namespace qx {
 namespace {
 
 /// The container view from its metadata up to its messages' title.
-constexpr std::string_view kContainerMetadata = R"(  <metadata type="list" name="showactiveqx" key="ID" autoupdate="11">
+constexpr std::string_view kContainerMetadata =
+    R"(  <metadata type="list" name="showactiveqx" key="ID" autoupdate="11">
     <toolbar>
       <toolbtn func="showactiveqx" type="edit" img="t-editlist" nogroupedi="yes" name="edit" default="yes" notext="yes"></toolbtn>
       <toolbtn func="journal.stat" type="list" img="t-credit" name="report"></toolbtn>

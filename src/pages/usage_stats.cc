@@ -16,7 +16,8 @@ namespace {
 using P = Phrase;
 
 /// The statistics list from its metadata up to its messages.
-constexpr std::string_view kListMetadata = R"(  <metadata name="journal" type="list" key="user" mgr="core">
+constexpr std::string_view kListMetadata =
+    R"(  <metadata name="journal" type="list" key="user" mgr="core">
     <toolbar>
       <toolbtn func="showuserstats" type="edit" img="t-editlist" nogroupedit="yes" name="edit" default="yes" notext="yes"></toolbtn>
       <!-- <toolbtn func="journal.stat" type="list" img="t-credit" name="report"></toolbtn> -->
@@ -55,7 +56,8 @@ constexpr std::string_view kListFilters = R"(  </messages>
 
 /// The report from its metadata up to and including the start tag of
 /// qx_info; the tool's rows follow.
-constexpr std::string_view kReportHead = R"(  <metadata name="showuserstats" type="report" firstrun="yes" mgr="core" dashboard="yes">
+constexpr std::string_view kReportHead =
+    R"(  <metadata name="showuserstats" type="report" firstrun="yes" mgr="core" dashboard="yes">
     <form>
       <field name="qxperiod">
         <select name="qxperiod"></select>
