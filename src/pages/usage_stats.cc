@@ -33,6 +33,7 @@ constexpr std::string_view kListMetadata =
   <messages name="journal">
 )";
 
+/// The statistics list's messages.
 constexpr Caption kListMessages[] = {
     {R"(    <msg name="title">)", P::kStatsTitle},
     {R"(    <msg name="time">)", P::kStatsTime},
@@ -121,6 +122,7 @@ constexpr std::string_view kReportData = R"(
   <messages name="showuserstats">
 )";
 
+/// The report's messages.
 constexpr Caption kReportMessages[] = {
     {R"(    <msg name="title">)", P::kStatsTitle},
     {R"(    <msg name="diagram_cpu_info">)", P::kReportCpuUsage},
