@@ -299,7 +299,7 @@ constexpr bool InPhraseOrder() {
   for (size_t i = 0; i < std::size(kCatalogue); ++i) {
     if (static_cast<size_t>(kCatalogue[i].phrase) != i) return false;
   }
-  return std::size(kCatalogue) == static_cast<size_t>(P::kPeriodAllTime) + 1;
+  return std::size(kCatalogue) == static_cast<size_t>(P::kCount);
 }
 static_assert(InPhraseOrder(), "one catalogue entry per phrase, in the order of Phrase");
 

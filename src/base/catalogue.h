@@ -126,6 +126,8 @@ enum class Phrase : uint16_t {
   kPeriodYear,
   kPeriodOther,
   kPeriodAllTime,
+  /// Not a phrase: how many there are.
+  kCount,
 };
 
 /// One text of the catalogue in every language, in the order of Lang.
