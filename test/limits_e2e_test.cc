@@ -235,7 +235,7 @@ TEST_F(LimitsTest, ChangeLimitsRunsTheResetAndOneSevenArgumentWrite) {
     for (size_t i = 0; i < 4; ++i) {
       if (!c.types[i].empty()) env.Set(type_params[i], c.types[i]);
     }
-    FailureNotice notice;
+    FailureNotice notice(Lang::kRu);
     ChangeLimits(env, &notice);
     EXPECT_EQ(TakeCalls(), c.want) << c.what;
     EXPECT_EQ(notice.Text(), "") << c.what;
@@ -248,7 +248,7 @@ TEST_F(LimitsTest, ChangeLimitsPassesSliderValuesUnchanged) {
                     {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxswaptype", "Custom"},
                     {"PARAM_qxproctype", "Custom"}, {"PARAM_qxcpu", ""},
                     {"PARAM_qxmem", "-5"}, {"PARAM_qxswap", "1.5 G"}});
-  FailureNotice notice;
+  FailureNotice notice(Lang::kRu);
   ChangeLimits(env, &notice);
   EXPECT_EQ(TakeCalls(), (Calls{Qxctl({"set-user", "--username=web 1", "--cpu=%", "--pmem=-5M",
                                        "--smem=1.5 GM", "--nproc=", "--force-save"})}));
@@ -268,7 +268,7 @@ TEST_F(LimitsTest, ChangeZembraSwitchesKnownUsersWithAHome) {
       {{{"PARAM_qxfs", "OFF"}}, {"zbrctl", "--enable", "web1"}},
       {{{"PARAM_qxfs", ""}}, {"zbrctl", "--enable", "web1"}},
   };
-  FailureNotice notice;
+  FailureNotice notice(Lang::kRu);
   for (Case& c : cases) {
     EnvMap env = Env(c.params);
     env.Set("PARAM_elid", "web1");
@@ -282,7 +282,7 @@ TEST_F(LimitsTest, ChangeZembraSwitchesKnownUsersWithAHome) {
 TEST_F(LimitsTest, ChangeZembraLogsUnknownUsersAndMissingHomes) {
   host_.AddUser("gone", host_.Root() + "/home/gone");
   host_.AddUser("odd", host_.Path("/etc/passwd") + "/sub");  // not a directory: goes on
-  FailureNotice notice;
+  FailureNotice notice(Lang::kRu);
   for (const char* user : {"nobody", "gone", "odd"}) {
     EnvMap env = Env({{"PARAM_elid", user}, {"PARAM_qxfs", "off"}});
     ChangeZembra(env, &notice);
@@ -319,7 +319,7 @@ TEST_F(LimitsTest, ChangeZembraPrintsTheEnableOutputInDebugMode) {
     SetOptions(Options{.debug = c.debug});
     EnvMap env = Env({{"PARAM_elid", c.user}, {"PARAM_qxfs", c.qxfs}});
     ::testing::internal::CaptureStdout();
-    FailureNotice notice;
+    FailureNotice notice(Lang::kRu);
     ChangeZembra(env, &notice);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.debug << c.user << c.qxfs;
   }
@@ -328,7 +328,7 @@ TEST_F(LimitsTest, ChangeZembraPrintsTheEnableOutputInDebugMode) {
 TEST_F(LimitsTest, ChangeZembraReportsAnUnreadableUserDatabase) {
   std::filesystem::remove(host_.Path("/etc/passwd"));
   std::filesystem::create_directories(host_.Path("/etc/passwd"));  // reads fail
-  FailureNotice notice;
+  FailureNotice notice(Lang::kRu);
   ChangeZembra(Env({{"PARAM_elid", "web1"}, {"PARAM_qxfs", "off"}}), &notice);
   EXPECT_EQ(TakeCalls(), Calls{});
   EXPECT_EQ(Log(), (Lines{R"({"level":"ERROR","time":"T","msg":"user database cannot be read",)"
@@ -350,7 +350,7 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsThatRanOnlyLogged) {
   // and its write is killed. The failed resets are not reported.
   EnvMap env = Env({{"AUTH_USER", "admin"}, {"PARAM_qxfs", "on"}, {"PARAM_qxcputype", "Default"},
                     {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxmem", "512"}});
-  FailureNotice notice;
+  FailureNotice notice(Lang::kRu);
   for (const char* user : {"web1", "web2"}) {
     env.Set("PARAM_elid", user);
     ChangeZembra(env, &notice);
@@ -383,7 +383,7 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsThatRanOnlyLogged) {
   for (const char* type : {"PARAM_qxcputype", "PARAM_qxmemtype", "PARAM_qxswaptype",
                            "PARAM_qxproctype"})
     all_default.Set(type, "Default");
-  FailureNotice quiet;
+  FailureNotice quiet(Lang::kRu);
   ChangeLimits(all_default, &quiet);
   EXPECT_EQ(quiet.Text(), "");
   EXPECT_EQ(TakeCalls(), (Calls{kDeleteWeb1, Qxctl({"delete-user", "--username=web1", "", "", "",
@@ -396,7 +396,7 @@ TEST_F(LimitsTest, RemovalsKilledOrNotStartedAreReported) {
   host_.Answer("qxctl", {"delete-user"}, "", -9);
   EnvMap env = Env({{"PARAM_elid", "web1"}, {"PARAM_qxcputype", "Default"},
                     {"PARAM_qxmemtype", "Unlimited"}});
-  FailureNotice notice;
+  FailureNotice notice(Lang::kRu);
   ChangeLimits(env, &notice);
   EXPECT_EQ(notice.Text(), "Не удалось применить лимиты QX для web1");
   ASSERT_FALSE(Log().empty());
@@ -405,7 +405,7 @@ TEST_F(LimitsTest, RemovalsKilledOrNotStartedAreReported) {
                            R"("status":"signal: Killed"})");
 
   std::filesystem::remove(host_.Path("/usr/sbin/qxctl"));
-  FailureNotice missing;
+  FailureNotice missing(Lang::kRu);
   ChangeLimits(env, &missing);
   EXPECT_EQ(missing.Text(), "Не удалось применить лимиты QX для web1");
   ASSERT_EQ(Log().size(), 3u);
@@ -417,23 +417,31 @@ TEST_F(LimitsTest, RemovalsKilledOrNotStartedAreReported) {
 TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) {
   host_.Answer("qxctl", {}, "", 2);
   EnvMap env = Env({{"PARAM_elid", "default"}});
-  FailureNotice notice;
-  ChangeLimits(env, &notice);
-  notice.Add("Второе предложение");
-  notice.Send(env);
-  EXPECT_EQ(TakeCalls(),
-            (Calls{Qxctl({"set", "--qxid=0", "", "", "", "", ""}),
-                   Notice("root", "Не удалось применить лимиты QX для default. Второе предложение")}));
+  // In the language of the request.
+  const std::pair<Lang, const char*> cases[] = {
+      {Lang::kRu, "Не удалось применить лимиты QX для default. Не удалось перемонтировать "
+                  "файловую систему web1 (exit status 1)"},
+      {Lang::kEn, "QX limits could not be applied for default. Could not remount the file "
+                  "system of web1 (exit status 1)"},
+  };
+  for (const auto& [lang, text] : cases) {
+    FailureNotice notice(lang);
+    ChangeLimits(env, &notice);
+    notice.Add(Phrase::kRemountFailed, {"web1", "exit status 1"});
+    notice.Send(env);
+    EXPECT_EQ(TakeCalls(),
+              (Calls{Qxctl({"set", "--qxid=0", "", "", "", "", ""}), Notice("root", text)}));
+  }
 
   // Nothing failed: nobody is told.
-  FailureNotice nothing;
+  FailureNotice nothing(Lang::kRu);
   nothing.Send(env);
   EXPECT_EQ(TakeCalls(), Calls{});
 
   // A user name the tools layer refuses starts nothing, and that fails too.
   host_.AddUser("-x", host_.Root());
   EnvMap refused = Env({{"AUTH_USER", "admin"}, {"PARAM_elid", "-x"}});
-  FailureNotice refusal;
+  FailureNotice refusal(Lang::kRu);
   ChangeZembra(refused, &refusal);
   EXPECT_EQ(refusal.Text(), "Не удалось применить лимиты QX для -x");
   EXPECT_EQ(TakeCalls(), Calls{});

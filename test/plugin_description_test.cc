@@ -3,6 +3,7 @@
 // its captions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -17,6 +18,7 @@ namespace {
 struct Description {
   std::set<std::string> funcs, events, menu_funcs, menu_groups;
   std::set<std::string> captions[2];  // ru, en
+  std::string english;                 // the English texts, one a line
   std::string handler;
   bool events_after = true;
 };
@@ -40,6 +42,9 @@ Description Read() {
     const Token& t = dec.Current();
     if (t.kind == TokenKind::kNone) break;
     if (t.kind == TokenKind::kEndElement) open.pop_back();
+    if (t.kind == TokenKind::kCharData && lang == 1 && !open.empty() && open.back() == "msg") {
+      d.english += std::string(t.text) + "\n";
+    }
     if (t.kind != TokenKind::kStartElement) continue;
     const std::string name(Attr(t, "name"));
     const std::string parent = open.empty() ? "" : open.back();
@@ -79,6 +84,12 @@ TEST(PluginDescription, MenuEntriesAreOwnPagesWithCaptionsInBothLanguages) {
     for (const std::string& f : d.menu_funcs) EXPECT_TRUE(captions.count("menu_" + f)) << f;
     for (const std::string& g : d.menu_groups) EXPECT_TRUE(captions.count("menu_" + g)) << g;
   }
+  // Whatever the panel reads in one language it finds in the other.
+  EXPECT_EQ(d.captions[0], d.captions[1]);
+  EXPECT_FALSE(d.english.empty());
+  EXPECT_TRUE(std::all_of(d.english.begin(), d.english.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      << d.english;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -289,8 +290,16 @@ std::string Golden(const std::string& name) {
   return RemoveSpaceBetweenTags(doc);
 }
 
-std::string ErrorAnswer(const std::string& text) {
-  return RemoveSpaceBetweenTags(ErrorDocument(text));
+std::string ErrorAnswer(const std::string& text, Lang lang) {
+  return RemoveSpaceBetweenTags(ErrorDocument(text, lang));
+}
+
+bool HasCyrillic(std::string_view text) {
+  // U+0400 to U+04FF: UTF-8 lead bytes 0xD0 to 0xD3.
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0xD0 && b <= 0xD3;
+  });
 }
 
 std::vector<std::string> Notice(const std::string& user, const std::string& text) {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/catalogue.h"
+
 namespace qx::testing {
 
 /// What one run of the plugin came to.
@@ -125,8 +127,10 @@ std::string Fixture(const std::string& name);
 /// A golden document of test/fixtures as the plugin prints it: the file
 /// holds it indented for reading.
 std::string Golden(const std::string& name);
-/// The error document for `text` as the plugin prints it.
-std::string ErrorAnswer(const std::string& text);
+/// The error document for `text` in `lang` as the plugin prints it.
+std::string ErrorAnswer(const std::string& text, Lang lang = Lang::kRu);
+/// True when `text` holds a Cyrillic letter.
+bool HasCyrillic(std::string_view text);
 /// The panel call that tells `user` of a failed request.
 std::vector<std::string> Notice(const std::string& user, const std::string& text);
 /// How many times `what` stands in `text`, overlaps included.

@@ -116,9 +116,9 @@ TEST_F(ToolsTest, GlobalErrorNotifiesPrintsLogsAndReturnsTheDocument) {
     EnvMap env;
     if (*user) env.Set("AUTH_USER", user);
     ::testing::internal::CaptureStderr();
-    const std::string doc = GlobalError(env, "QX user info get error");
+    const std::string doc = GlobalError(env, Phrase::kUserInfoError);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "QX user info get error\n");
-    EXPECT_EQ(doc, ErrorDocument("QX user info get error"));
+    EXPECT_EQ(doc, ErrorDocument("QX user info get error", Lang::kRu));
   }
   CloseLog();
   EXPECT_EQ(host_.Calls(), (Calls{Notice("root", "QX user info get error"),
@@ -128,6 +128,27 @@ TEST_F(ToolsTest, GlobalErrorNotifiesPrintsLogsAndReturnsTheDocument) {
   EXPECT_EQ(WithoutTime(log[0]),
             "{\"level\":\"ERROR\",\"time\":\"T\",\"msg\":\"GLOBAL ERROR:\","
             "\"msg\":\"QX user info get error\"}");
+}
+
+TEST_F(ToolsTest, GlobalErrorSpeaksThePanelsLanguageButLogsUntranslated) {
+  std::string err;
+  ASSERT_TRUE(OpenLog(host_.Path("/var/log/qxplugin.log"), &err)) << err;
+  EnvMap env;
+  env.Set("AUTH_USER", "web1");
+  env.lang = Lang::kEn;
+  ::testing::internal::CaptureStderr();
+  const std::string doc = GlobalError(env, Phrase::kNotInitialised);
+  const std::string russian = "Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init";
+  const std::string english = "Error: the QX plugin is not set up. Run qx-isp-plugin --init";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), russian + "\n");
+  CloseLog();
+  EXPECT_EQ(doc, ErrorDocument(english, Lang::kEn));
+  EXPECT_FALSE(HasCyrillic(doc)) << doc;
+  EXPECT_EQ(host_.Calls(), Calls{Notice("web1", english)});
+  const Lines log = host_.LogLines();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(WithoutTime(log[0]), "{\"level\":\"ERROR\",\"time\":\"T\",\"msg\":\"GLOBAL ERROR:\","
+                                 "\"msg\":\"" + russian + "\"}");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "pages/active_containers.h"
 #include "pages/list_inserts.h"
 #include "pages/usage_stats.h"
+#include "xmlpipe/element_finder.h"
 #include "xmlpipe/reencode.h"
 
 namespace qx {
@@ -30,6 +31,8 @@ std::span<const Route> Routes() {
 }
 
 std::string ProcessDocument(const std::string& doc, EnvMap& env) {
+  // The answer speaks the language of the panel's document.
+  env.lang = LangFromCode(RootAttribute(doc, "lang"));
   const std::string& action = env.Val("ACTION_NAME");
   if (!action.empty()) {
     LogInfo("ACTION", {Str("name", action), Bool("sok", env.Is("PARAM_sok", "ok")),

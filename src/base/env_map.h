@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/catalogue.h"
+
 namespace qx {
 
 /// The access class of an ordinary panel user (AUTH_LEVEL 16).
@@ -14,6 +16,9 @@ inline constexpr int kUserClass = 2;
 /// The request environment: variable name to value, one map per request.
 struct EnvMap {
   std::map<std::string, std::string, std::less<>> vars;
+  /// The language of the panel's document (the lang attribute of its root
+  /// element), which the answer speaks.
+  Lang lang = Lang::kRu;
 
   /// Builds the map from name=value strings, split at the first "=";
   /// a later equal name overwrites an earlier one, a string without "="

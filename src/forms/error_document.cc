@@ -16,15 +16,18 @@ constexpr std::string_view kHelpAddress = "https://qx-isp-plugin.example.org/hel
 
 }  // namespace
 
-std::string ErrorDocument(std::string_view text) {
+std::string ErrorDocument(std::string_view text, Lang lang) {
   std::string doc =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<doc>\n"
-      "  <error type=\"xml\" object=\"qxplugin\" report=\"yes\" lang=\"ru\" help=\"";
+      "  <error type=\"xml\" object=\"qxplugin\" report=\"yes\" lang=\"";
+  doc += LangCode(lang);
+  doc += "\" help=\"";
   doc += kHelpAddress;
+  doc += "\">\n    <param name=\"object\" type=\"msg\" msg=\"";
+  doc += Say(Phrase::kProgramError, lang);
   doc +=
-      "\">\n"
-      "    <param name=\"object\" type=\"msg\" msg=\"Ошибка исполнения программы\">qxplugin</param>\n"
+      "\">qxplugin</param>\n"
       "    <param name=\"value\">qxplugin</param>\n"
       "    <msg>";
   doc += text;
@@ -35,13 +38,16 @@ std::string ErrorDocument(std::string_view text) {
   return doc;
 }
 
-std::string GlobalError(const EnvMap& env, std::string_view text) {
-  SendErrorMsg(env.ActingUser(), std::string(text));
-  const std::string line = std::string(text) + "\n";
+std::string GlobalError(const EnvMap& env, Phrase text) {
+  const std::string_view shown = Say(text, env.lang);
+  SendErrorMsg(env.ActingUser(), std::string(shown));
+  // The streams and the log are read on the host, untranslated.
+  const std::string_view logged = Say(text, Lang::kRu);
+  const std::string line = std::string(logged) + "\n";
   WriteAll(STDERR_FILENO, line);
   if (options().debug) WriteAll(STDOUT_FILENO, line);
-  LogError("GLOBAL ERROR:", {Str("msg", text)});
-  return ErrorDocument(text);
+  LogError("GLOBAL ERROR:", {Str("msg", logged)});
+  return ErrorDocument(shown, env.lang);
 }
 
 }  // namespace qx

@@ -5,15 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/catalogue.h"
 #include "base/env_map.h"
 
 namespace qx {
 
-/// The error document for `text`, placed unescaped in its msg element.
-std::string ErrorDocument(std::string_view text);
+/// The error document in `lang` for `text`, placed unescaped in its msg
+/// element.
+std::string ErrorDocument(std::string_view text, Lang lang);
 
-/// Reports a failed request to the acting panel user, stderr, stdout
-/// (debug mode) and the log, and returns the error document for `text`.
-std::string GlobalError(const EnvMap& env, std::string_view text);
+/// Reports a failed request to the acting panel user (in the request's
+/// language), stderr, stdout (debug mode) and the log (untranslated), and
+/// returns the error document for `text` in the request's language.
+std::string GlobalError(const EnvMap& env, Phrase text);
 
 }  // namespace qx

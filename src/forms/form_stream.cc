@@ -6,8 +6,7 @@
 
 namespace qx {
 
-bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
-                std::string_view* error) {
+bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out, Phrase* error) {
   // The page that a previous round of the plugin left in the document, and
   // every element that the plugin wrote (marked tervalion="yes").
   ElementFinder limits_page = ElementWith("page", "name", "qxlimits");
@@ -35,8 +34,10 @@ bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
       if (root.AtEndTag()) {
         values_written = true;
         if (form.values) {
-          *error = form.values(enc);
-          if (!error->empty()) return false;
+          if (const std::optional<Phrase> refused = form.values(enc)) {
+            *error = *refused;
+            return false;
+          }
         }
       }
     }
@@ -52,17 +53,17 @@ bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
       if (anchor.AtStartTag()) {
         anchor_seen = true;
         if (form.page && !form.page(enc)) {
-          *error = "Error parsing XML";
+          *error = Phrase::kParseError;
           return false;
         }
       }
     }
     if (!enc.Encode(t)) {
-      *error = "Error encoding XML";
+      *error = Phrase::kEncodeError;
       return false;
     }
   }
-  *error = "Error decoding XML";
+  *error = Phrase::kDecodeError;
   return false;
 }
 
@@ -85,11 +86,6 @@ bool IsolationSwitched(const EnvMap& env, bool on) {
 
 bool IsolationSubmitted(const EnvMap& env) {
   return env.Is("PARAM_qxfs", "on") || env.Is("PARAM_qxfs", "off");
-}
-
-std::string IsolationUnknownSentence(const std::string& user, const std::string& why) {
-  return "Переключатель изоляции Zembra для " + user +
-         " не применён: не удалось узнать, включена ли изоляция сейчас (" + why + ")";
 }
 
 }  // namespace qx

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/catalogue.h"
 #include "base/env_map.h"
 #include "limits/sliders.h"
 #include "xmlpipe/token.h"
@@ -28,8 +30,8 @@ struct FormInserts {
   /// The page before whose start tag `page` writes: "access", "logs".
   std::string_view anchor_page;
   /// Writes the values before the end tag of "doc". Returns the text of the
-  /// error document when the request has to end, else the empty text.
-  std::function<std::string_view(XmlWriter&)> values;
+  /// error document when the request has to end, else nothing.
+  std::function<std::optional<Phrase>(XmlWriter&)> values;
   /// Writes the captions before the end tag of the first "messages".
   std::function<void(XmlWriter&)> captions;
   /// Writes the limits page before the start tag of the anchor page; false
@@ -41,8 +43,7 @@ struct FormInserts {
 /// `*out`; false with the text of the error document in `*error`: "Error
 /// decoding XML", "Error encoding XML", "Error parsing XML" (the page), or
 /// what `values` returned.
-bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
-                std::string_view* error);
+bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out, Phrase* error);
 
 /// The flags of a form request, taken before the handler changes the map.
 struct FormRequest {
@@ -65,9 +66,5 @@ bool IsolationSwitched(const EnvMap& env, bool on);
 /// True when the form submitted the isolation switch: PARAM_qxfs is "on"
 /// or "off".
 bool IsolationSubmitted(const EnvMap& env);
-
-/// The notice that the isolation switch of `user` was left alone because
-/// its state could not be read (`why`: the failed query).
-std::string IsolationUnknownSentence(const std::string& user, const std::string& why);
 
 }  // namespace qx

@@ -23,7 +23,7 @@ struct Probe {
     form.anchor_page = "access";
     form.values = [](XmlWriter& enc) {
       enc.StartWithEnd("values", "");
-      return std::string_view();
+      return std::optional<Phrase>();
     };
     form.captions = [](XmlWriter& enc) { enc.StartWithEnd("captions", ""); };
     form.page = [](XmlWriter& enc) { return enc.StartWithEnd("limits", ""); };
@@ -54,13 +54,13 @@ TEST(FormStream, WritesEachInsertOnceAndDropsInOrder) {
 
   Probe kept(false);
   std::string out;
-  std::string_view error;
-  ASSERT_TRUE(StreamForm(doc, kept.form, &out, &error)) << error;
+  Phrase error;
+  ASSERT_TRUE(StreamForm(doc, kept.form, &out, &error)) << Say(error, Lang::kRu);
   EXPECT_EQ(out, head + old_page + limits + tail);
 
   // The limits page and the marked elements are never shown to the hook.
   Probe dropped(true);
-  ASSERT_TRUE(StreamForm(doc, dropped.form, &out, &error)) << error;
+  ASSERT_TRUE(StreamForm(doc, dropped.form, &out, &error)) << Say(error, Lang::kRu);
   EXPECT_EQ(out, head + limits + tail);
   EXPECT_EQ(dropped.seen, (std::vector<std::string>{"doc", "form", "page", "skip", "a", "page",
                                                     "messages", "messages", "doc"}));
@@ -70,22 +70,22 @@ TEST(FormStream, ErrorTexts) {
   struct Case {
     const char* what;
     std::string doc;
-    std::function<std::string_view(XmlWriter&)> values;
+    std::function<std::optional<Phrase>(XmlWriter&)> values;
     bool page_ok;
-    std::string_view error;
+    std::string_view error;  // empty: the document is streamed
   } cases[] = {
       {"truncated", "<doc><page name=\"access\">", nullptr, true, "Error decoding XML"},
       {"malformed", "<doc></page></doc>", nullptr, true, "Error decoding XML"},
       {"no document", "", nullptr, true, ""},
       {"page not written", "<doc><page name=\"access\"/></doc>", nullptr, false,
        "Error parsing XML"},
-      {"values refused", "<doc></doc>", [](XmlWriter&) { return std::string_view("preset empty"); },
-       true, "preset empty"},
+      {"values refused", "<doc></doc>",
+       [](XmlWriter&) { return std::optional(Phrase::kPresetEmpty); }, true, "preset empty"},
       // An element the values left open: the end tag of doc cannot close it.
       {"token refused", "<doc></doc>",
        [](XmlWriter& enc) {
          enc.Start("open", "");
-         return std::string_view();
+         return std::optional<Phrase>();
        },
        true, "Error encoding XML"},
   };
@@ -95,10 +95,11 @@ TEST(FormStream, ErrorTexts) {
     form.values = c.values;
     form.page = [&](XmlWriter&) { return c.page_ok; };
     std::string out = "untouched";
-    std::string_view error;
-    EXPECT_EQ(StreamForm(c.doc, form, &out, &error), c.error.empty()) << c.what;
-    EXPECT_EQ(error, c.error) << c.what;
-    if (!c.error.empty()) {
+    Phrase error;
+    const bool streamed = StreamForm(c.doc, form, &out, &error);
+    EXPECT_EQ(streamed, c.error.empty()) << c.what;
+    if (!streamed) {
+      EXPECT_EQ(Say(error, Lang::kRu), c.error) << c.what;
       EXPECT_EQ(out, "untouched") << c.what;
     }
   }

@@ -46,7 +46,7 @@ bool TakeStoredValue(const Token& t, std::span<LimitSlider> sliders) {
 void WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req, const UserLimits& info,
                  std::span<LimitSlider> sliders) {
   TakeSubmittedValues(env, sliders);
-  WriteLimitValues(enc, info, false);
+  WriteLimitValues(enc, info, false, env.lang);
   if (req.get && req.created) {
     for (const LimitSlider& slider : sliders) {
       enc.StartWithBody(slider.name + "type", "Default");
@@ -74,12 +74,10 @@ constexpr size_t kConcurrentPresetQueries = 8;
 /// writes into `env`.
 void ApplyToUsers(EnvMap& env, std::string preset) {
   if (preset.empty()) return;
-  FailureNotice notice;
+  FailureNotice notice(env.lang);
   const RunResult list = MgrctlUsers();
   if (!CheckRun(list)) {
-    notice.Add("Пресет " + preset +
-               " не применён ни к одному пользователю: не удалось получить список пользователей "
-               "панели (" + list.Summary() + ")");
+    notice.Add(Phrase::kPresetListFailed, {preset, list.Summary()});
     notice.Send(env);
     return;
   }
@@ -113,8 +111,7 @@ void ApplyToUsers(EnvMap& env, std::string preset) {
         DebugPrint(users[i]);
       });
   if (!unknown.empty()) {
-    notice.Add("Пресет " + preset + " не применён к " + Join(unknown, ", ") +
-               ": не удалось узнать пресет пользователя");
+    notice.Add(Phrase::kPresetUsersUnknown, {preset, Join(unknown, ", ")});
   }
   notice.Send(env);
 }
@@ -127,7 +124,7 @@ std::string PresetForm(const std::string& doc, EnvMap& env) {
   const std::string preset = env.Val("PARAM_elid");
   UserLimits info;
   std::string err;
-  if (!ReadUserLimits(preset, &info, &err)) return GlobalError(env, "QX user info get error");
+  if (!ReadUserLimits(preset, &info, &err)) return GlobalError(env, Phrase::kUserInfoError);
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
   std::array<LimitSlider, kLimitCount> sliders = MakeSliders(sys, info);
@@ -135,7 +132,7 @@ std::string PresetForm(const std::string& doc, EnvMap& env) {
     slider.finder = ElementNamed(slider.name);
   }
   if (req.get && !PresetAddonFilesExist(sliders, false, &err)) {
-    return GlobalError(env, "Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init");
+    return GlobalError(env, Phrase::kNotInitialised);
   }
 
   FormInserts form;
@@ -144,12 +141,12 @@ std::string PresetForm(const std::string& doc, EnvMap& env) {
   form.anchor_page = "access";
   form.values = [&](XmlWriter& enc) {
     WriteValues(enc, env, req, info, sliders);
-    return std::string_view();
+    return std::optional<Phrase>();
   };
-  form.captions = [](XmlWriter& enc) { WriteLimitCaptions(enc, false); };
+  form.captions = [&](XmlWriter& enc) { WriteLimitCaptions(enc, false, env.lang); };
   form.page = [&](XmlWriter& enc) { return WriteLimitsPage(enc, sliders); };
   std::string out;
-  std::string_view error;
+  Phrase error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
   if (req.submitted && env.Is("PARAM_apply", "on")) {
     ApplyToUsers(env, req.created ? env.Val("PARAM_name") : preset);

@@ -25,7 +25,7 @@ namespace {
 void WriteValues(XmlWriter& enc, const EnvMap& env, bool get, const UserLimits& info,
                  std::span<LimitSlider> sliders) {
   if (!get) TakeSubmittedValues(env, sliders);
-  WriteLimitValues(enc, info, true);
+  WriteLimitValues(enc, info, true, env.lang);
   for (size_t i = 0; i < kLimitCount; ++i) {
     enc.StartWithBody(std::string(kLimits[i].name) + "type",
                       DefaultLimitType(info.defaults[i], kLimits[i].optional));
@@ -41,13 +41,9 @@ void WriteValues(XmlWriter& enc, const EnvMap& env, bool get, const UserLimits& 
 /// then writes the limits as the defaults. A mode that could not be read
 /// is not toggled on a guess: a toggle is a change only from a known mode.
 void SaveDefaults(EnvMap& env, const UserLimits& info) {
-  FailureNotice notice;
+  FailureNotice notice(env.lang);
   if (!info.isolation_error.empty()) {
-    if (IsolationSubmitted(env)) {
-      notice.Add(
-          "Режим изоляции Zembra по умолчанию не изменён: не удалось узнать текущий режим (" +
-          info.isolation_error + ")");
-    }
+    if (IsolationSubmitted(env)) notice.Add(Phrase::kDefaultModeUnknown, {info.isolation_error});
   } else if (IsolationSwitched(env, info.isolated)) {
     DebugPrint("CHANGE Zembra");
     const RunResult run = ZbrctlToggleMode();
@@ -66,7 +62,7 @@ std::string ServerDefaultsForm(const std::string& doc, EnvMap& env) {
   // host's default mode.
   UserLimits info;
   std::string err;
-  if (!ReadUserLimits("", &info, &err)) return GlobalError(env, "QX user info get error");
+  if (!ReadUserLimits("", &info, &err)) return GlobalError(env, Phrase::kUserInfoError);
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
   std::array<LimitSlider, kLimitCount> sliders = MakeSliders(sys, info);
@@ -75,13 +71,13 @@ std::string ServerDefaultsForm(const std::string& doc, EnvMap& env) {
   form.anchor_page = "logs";
   form.values = [&](XmlWriter& enc) {
     WriteValues(enc, env, req.get, info, sliders);
-    return std::string_view();
+    return std::optional<Phrase>();
   };
-  form.captions = [](XmlWriter& enc) { WriteLimitCaptions(enc, true); };
+  form.captions = [&](XmlWriter& enc) { WriteLimitCaptions(enc, true, env.lang); };
   // The limits page goes into the form on GET only.
   form.page = [&](XmlWriter& enc) { return !req.get || WriteLimitsPage(enc, sliders); };
   std::string out;
-  std::string_view error;
+  Phrase error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
   if (req.submitted) SaveDefaults(env, info);
   return out;

@@ -24,25 +24,22 @@ std::string SiteForm(const std::string& doc, EnvMap& env) {
     owner = env.Val("PARAM_site_owner");
   } else {
     const std::optional<std::string> listed = FindSiteOwner(env);
-    if (!listed) return GlobalError(env, "site name empty");
+    if (!listed) return GlobalError(env, Phrase::kSiteNameEmpty);
     owner = *listed;
   }
-  if (owner.empty()) return GlobalError(env, "site owner not found");
+  if (owner.empty()) return GlobalError(env, Phrase::kSiteOwnerNotFound);
 
   UserLimits info;
   std::string err;
-  if (!ReadUserLimits(owner, &info, &err)) return GlobalError(env, "QX user info get error");
-  FailureNotice notice;
+  if (!ReadUserLimits(owner, &info, &err)) return GlobalError(env, Phrase::kUserInfoError);
+  FailureNotice notice(env.lang);
   if (!info.isolation_error.empty()) {
-    notice.Add("Файловая система " + owner +
-               " не перемонтирована: не удалось узнать, включена ли изоляция (" +
-               info.isolation_error + ")");
+    notice.Add(Phrase::kRemountUnknown, {owner, info.isolation_error});
   } else if (info.isolated) {
     const RunResult run = ZbrctlRemount(owner);
     DebugPrintLines(OutputLines(run));
     if (!CheckLimitsRun(run)) {
-      notice.Add("Не удалось перемонтировать файловую систему " + owner + " (" + run.Summary() +
-                 ")");
+      notice.Add(Phrase::kRemountFailed, {owner, run.Summary()});
     }
   }
   notice.Send(env);
@@ -76,9 +73,8 @@ std::string SiteOwner(const std::vector<std::string>& lines, std::string_view si
 std::string UserRemoval(const std::string& doc, EnvMap& env) {
   const RunResult run = QxctlDeleteUser(env.Val("PARAM_user"));
   if (!CheckLimitsRun(run)) {
-    FailureNotice notice;
-    notice.Add("Не удалось удалить лимиты QX пользователя " + env.Val("PARAM_user") + " (" +
-               run.Summary() + ")");
+    FailureNotice notice(env.lang);
+    notice.Add(Phrase::kRemovalFailed, {env.Val("PARAM_user"), run.Summary()});
     notice.Send(env);
   }
   return Reencode(doc, env);

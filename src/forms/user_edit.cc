@@ -20,27 +20,27 @@ namespace {
 /// Writes, as the types and slider values of the form, the limits stored
 /// with the preset that the operator picked (PARAM_preset). Returns the
 /// error text when the preset is not named or not whole.
-std::string_view WritePresetLimits(XmlWriter& enc, const EnvMap& env,
-                                   std::span<LimitSlider> sliders) {
-  if (env.Empty("PARAM_preset")) return "preset empty";
+std::optional<Phrase> WritePresetLimits(XmlWriter& enc, const EnvMap& env,
+                                        std::span<LimitSlider> sliders) {
+  if (env.Empty("PARAM_preset")) return Phrase::kPresetEmpty;
   const PresetLimits preset = ReadPresetLimits(MgrctlPresetEdit(env.Val("PARAM_preset")));
-  if (preset.count != static_cast<int>(2 * kLimitCount)) return "Preset params count short";
+  if (preset.count != static_cast<int>(2 * kLimitCount)) return Phrase::kPresetShort;
   for (size_t i = 0; i < sliders.size(); ++i) {
     enc.StartWithBody(sliders[i].name + "type", preset.types[i]);
     sliders[i].value = preset.values[i];
   }
-  return {};
+  return std::nullopt;
 }
 
 /// The values block at the end of the document: the slider values as
 /// submitted or from a picked preset, the user's current types on GET,
 /// the selection lists and texts, the isolation switch, the sliders.
-std::string_view WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req,
-                             const UserLimits& info, std::span<LimitSlider> sliders) {
+std::optional<Phrase> WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req,
+                                  const UserLimits& info, std::span<LimitSlider> sliders) {
   TakeSubmittedValues(env, sliders);
   if (env.Is("PARAM_sv_field", "preset") && !env.Is("PARAM_preset", "#custom")) {
-    const std::string_view error = WritePresetLimits(enc, env, sliders);
-    if (!error.empty()) return error;
+    const std::optional<Phrase> error = WritePresetLimits(enc, env, sliders);
+    if (error) return error;
   }
   if (req.get) {
     for (size_t i = 0; i < kLimitCount; ++i) {
@@ -48,14 +48,14 @@ std::string_view WriteValues(XmlWriter& enc, const EnvMap& env, const FormReques
                         UserLimitType(info.user_found, info.own[i], kLimits[i].optional));
     }
   }
-  WriteLimitValues(enc, info, false);
+  WriteLimitValues(enc, info, false, env.lang);
   const bool recorded_switch = (req.get && req.created) || env.Empty("PARAM_qxfs");
   enc.StartWithBody("qxfs", recorded_switch ? (info.isolated ? "on" : "off")
                                             : std::string_view(env.Val("PARAM_qxfs")));
   for (const LimitSlider& s : sliders) {
     enc.SliderValue(s.name, s.min, s.max, s.step, s.value);
   }
-  return {};
+  return std::nullopt;
 }
 
 /// Applies a saved form: the isolation switch when the user is new or it
@@ -70,12 +70,12 @@ void ApplySaved(EnvMap& env, const FormRequest& req, const UserLimits& info) {
       env.Set("PARAM_" + std::string(limit.name) + "type", "Default");
     }
   }
-  FailureNotice notice;
+  FailureNotice notice(env.lang);
   if (req.created) {
     ChangeZembra(env, &notice);
   } else if (!info.isolation_error.empty()) {
     if (IsolationSubmitted(env)) {
-      notice.Add(IsolationUnknownSentence(env.Val("PARAM_elid"), info.isolation_error));
+      notice.Add(Phrase::kIsolationUnknown, {env.Val("PARAM_elid"), info.isolation_error});
     }
   } else if (IsolationSwitched(env, info.isolated)) {
     ChangeZembra(env, &notice);
@@ -90,7 +90,7 @@ std::string UserForm(const std::string& doc, EnvMap& env) {
   UserLimits info;
   std::string err;
   if (!ReadUserLimits(env.Val("PARAM_elid"), &info, &err)) {
-    return GlobalError(env, "QX user info get error");
+    return GlobalError(env, Phrase::kUserInfoError);
   }
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
@@ -100,10 +100,10 @@ std::string UserForm(const std::string& doc, EnvMap& env) {
   form.drop_limits_page = true;
   form.anchor_page = "access";
   form.values = [&](XmlWriter& enc) { return WriteValues(enc, env, req, info, sliders); };
-  form.captions = [](XmlWriter& enc) { WriteLimitCaptions(enc, false); };
+  form.captions = [&](XmlWriter& enc) { WriteLimitCaptions(enc, false, env.lang); };
   form.page = [&](XmlWriter& enc) { return WriteLimitsPage(enc, sliders); };
   std::string out;
-  std::string_view error;
+  Phrase error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
   if (req.submitted) ApplySaved(env, req, info);
   return out;

@@ -20,20 +20,18 @@
 
 namespace qx {
 
-namespace {
-
-}  // namespace
-
 void FailureNotice::FailedRecord(const std::string& record) {
   if (std::find(records_.begin(), records_.end(), record) == records_.end())
     records_.push_back(record);
 }
 
-void FailureNotice::Add(std::string sentence) { sentences_.push_back(std::move(sentence)); }
+void FailureNotice::Add(Phrase sentence, std::initializer_list<std::string_view> args) {
+  sentences_.push_back(SayWith(sentence, lang_, args));
+}
 
 std::string FailureNotice::Text() const {
   std::string text;
-  if (!records_.empty()) text = "Не удалось применить лимиты QX для " + Join(records_, ", ");
+  if (!records_.empty()) text = SayWith(Phrase::kLimitsNotApplied, lang_, {Join(records_, ", ")});
   for (const std::string& sentence : sentences_) {
     if (!text.empty()) text += ". ";
     text += sentence;
@@ -120,8 +118,7 @@ void ChangeZembra(const EnvMap& env, FailureNotice* notice) {
       return;
     case UserLookup::kUnreadable:
       LogError("user database cannot be read", {Str("username", elid), Str("error", err)});
-      notice->Add("Изоляция Zembra для " + elid +
-                  " не изменена: не удалось прочитать базу пользователей (" + err + ")");
+      notice->Add(Phrase::kUserDatabaseUnreadable, {elid, err});
       return;
   }
   struct stat st;

@@ -9,9 +9,12 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/catalogue.h"
 #include "base/env_map.h"
 #include "base/runner.h"
 #include "limits/user_limits.h"
@@ -34,13 +37,17 @@ struct LimitRuns {
 LimitRuns LimitRunsFor(const EnvMap& env);
 
 /// What went wrong in a request's work that the acting panel user is to
-/// know: gathered while the work runs, told in one notification after it.
+/// know: gathered while the work runs, told in one notification after it,
+/// in the request's language.
 class FailureNotice {
  public:
+  explicit FailureNotice(Lang lang) : lang_(lang) {}
+
   /// Applying limits or isolation to `record` failed.
   void FailedRecord(const std::string& record);
-  /// Something else was not done; `sentence` says what and why.
-  void Add(std::string sentence);
+  /// Something else was not done: `sentence` says what and why, with
+  /// `args` in its placeholders.
+  void Add(Phrase sentence, std::initializer_list<std::string_view> args);
 
   /// The notification: "Не удалось применить лимиты QX для " and the
   /// failed records (each once, in order, separated by ", "), then the
@@ -50,6 +57,7 @@ class FailureNotice {
   void Send(const EnvMap& env) const;
 
  private:
+  Lang lang_;
   std::vector<std::string> records_;
   std::vector<std::string> sentences_;
 };

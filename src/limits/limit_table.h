@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "base/catalogue.h"
 #include "limits/listing.h"
 #include "limits/user_limits.h"
 
@@ -24,13 +26,13 @@ struct Limit {
   /// What follows a custom value in the qxctl argument.
   std::string_view unit;
   /// Caption and hint of the type selector.
-  std::string_view caption;
+  Phrase caption;
   /// Text of the field N_unlimited.
-  std::string_view unlimited_text;
+  Phrase unlimited_text;
   /// Text of the field N_default before the default.
-  std::string_view default_prefix;
-  /// Text of the field N_off; empty where the limit is not optional.
-  std::string_view off_text;
+  Phrase default_prefix;
+  /// Text of the field N_off, where the limit is optional.
+  std::optional<Phrase> off_text;
   /// The limit's value in a row of the listing, in the limit's own unit.
   int64_t (*listed)(const ListingRow& row);
   /// The lowest default that a slider starts at or shows as it is.

@@ -47,12 +47,12 @@ bool TypeSelect(XmlWriter& enc, const LimitSlider& slider, const std::string& fi
   return enc.End(select);
 }
 
-/// The text of N_default for the default `d`: 0 is no limit, and for swap
-/// 1 is swap off.
-std::string DefaultText(const Limit& limit, int64_t d) {
-  std::string text(limit.default_prefix);
-  if (d == 0) return text + "не лимитировано";
-  if (d == 1 && limit.optional) return text + "отключено";
+/// The text of N_default in `lang` for the default `d`: 0 is no limit, and
+/// for swap 1 is swap off.
+std::string DefaultText(const Limit& limit, int64_t d, Lang lang) {
+  std::string text(Say(limit.default_prefix, lang));
+  if (d == 0) return text += Say(Phrase::kDefaultNotLimited, lang);
+  if (d == 1 && limit.optional) return text += Say(Phrase::kDefaultSwapOff, lang);
   return text + std::to_string(d);
 }
 
@@ -113,7 +113,7 @@ bool Slider(XmlWriter& enc, std::string_view name, int64_t min, int64_t max, int
   return enc.StartWithEnd("slider", name, attrs);
 }
 
-void WriteLimitValues(XmlWriter& enc, const UserLimits& info, bool srv) {
+void WriteLimitValues(XmlWriter& enc, const UserLimits& info, bool srv, Lang lang) {
   for (const Limit& limit : kLimits) {
     std::vector<std::string> types;
     for (const Config& type : kLimitChoices) {
@@ -125,20 +125,19 @@ void WriteLimitValues(XmlWriter& enc, const UserLimits& info, bool srv) {
   for (size_t i = 0; i < kLimitCount; ++i) {
     const Limit& limit = kLimits[i];
     const std::string name(limit.name);
-    enc.StartWithBody(name + "_unlimited", limit.unlimited_text);
-    enc.StartWithBody(name + "_default", DefaultText(limit, info.defaults[i]));
-    if (limit.optional) enc.StartWithBody(name + "_off", limit.off_text);
+    enc.StartWithBody(name + "_unlimited", Say(limit.unlimited_text, lang));
+    enc.StartWithBody(name + "_default", DefaultText(limit, info.defaults[i], lang));
+    if (limit.off_text) enc.StartWithBody(name + "_off", Say(*limit.off_text, lang));
   }
 }
 
-void WriteLimitCaptions(XmlWriter& enc, bool srv) {
-  enc.Msg("qxfs", "Включить изоляцию Zembra");
-  enc.Msg("qxlimits",
-          srv ? "Лимиты и изоляция QX (глобальные значения по умолчанию)" : "Лимиты и изоляция QX");
+void WriteLimitCaptions(XmlWriter& enc, bool srv, Lang lang) {
+  enc.Msg("qxfs", Say(Phrase::kIsolationSwitch, lang));
+  enc.Msg("qxlimits", Say(srv ? Phrase::kLimitsPageDefaults : Phrase::kLimitsPage, lang));
   for (const Limit& limit : kLimits) {
     const std::string field = std::string(limit.name) + "type";
-    enc.Msg(field, limit.caption);
-    enc.Msg("hint_" + field, limit.caption);
+    enc.Msg(field, Say(limit.caption, lang));
+    enc.Msg("hint_" + field, Say(limit.caption, lang));
   }
 }
 

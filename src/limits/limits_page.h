@@ -15,6 +15,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/catalogue.h"
 #include "limits/sliders.h"
 #include "limits/user_limits.h"
 #include "xmlpipe/xml_writer.h"
@@ -49,13 +50,14 @@ bool Slider(XmlWriter& enc, std::string_view name, int64_t min, int64_t max, int
             FieldFlags flags);
 
 /// Writes the selection lists of the four type selectors, then the texts of
-/// the text fields, showing the defaults of `info`. `srv` (the server
-/// defaults form) leaves "Default" out of the lists. Results unchecked.
-void WriteLimitValues(XmlWriter& enc, const UserLimits& info, bool srv);
+/// the text fields in `lang`, showing the defaults of `info`. `srv` (the
+/// server defaults form) leaves "Default" out of the lists. Results
+/// unchecked.
+void WriteLimitValues(XmlWriter& enc, const UserLimits& info, bool srv, Lang lang);
 
-/// Writes the captions of the check box, the page (the server defaults
-/// form, `srv`, has its own) and the four type selectors with their hints.
-/// Results unchecked.
-void WriteLimitCaptions(XmlWriter& enc, bool srv);
+/// Writes the captions in `lang` of the check box, the page (the server
+/// defaults form, `srv`, has its own) and the four type selectors with
+/// their hints. Results unchecked.
+void WriteLimitCaptions(XmlWriter& enc, bool srv, Lang lang);
 
 }  // namespace qx

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace qx {
@@ -237,9 +238,9 @@ TEST(WriteLimitValues, ListsThenTexts) {
   <val tervalion="yes" key="Unlimited">Unlimited</val>
   <val tervalion="yes" key="Custom">Custom</val>
 </slist>)";
-  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false), true; }),
+  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false, Lang::kRu), true; }),
             user_lists + "\n" + std::string(kTexts));
-  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitValues(e, info, true), true; }),
+  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitValues(e, info, true, Lang::kRu), true; }),
             srv_lists + "\n" + std::string(kTexts));
 }
 
@@ -258,7 +259,7 @@ TEST(WriteLimitValues, DefaultTexts) {
     UserLimits info;
     info.defaults.fill(c.d);
     const std::string values =
-        Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false), true; });
+        Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false, Lang::kRu), true; });
     const std::string want[] = {
         R"(<qxcpu_default tervalion="yes">Лимит CPU по умолчанию: )" + c.cpu + "<",
         R"(<qxmem_default tervalion="yes">Лимит памяти по умолчанию: )" + c.cpu + "<",
@@ -270,7 +271,7 @@ TEST(WriteLimitValues, DefaultTexts) {
 }
 
 TEST(WriteLimitCaptions, CaptionsInOrder) {
-  EXPECT_EQ(Written([](XmlWriter& e) { return WriteLimitCaptions(e, false), true; }),
+  EXPECT_EQ(Written([](XmlWriter& e) { return WriteLimitCaptions(e, false, Lang::kRu), true; }),
             R"(<msg tervalion="yes" name="qxfs">Включить изоляцию Zembra</msg>
 <msg tervalion="yes" name="qxlimits">Лимиты и изоляция QX</msg>
 <msg tervalion="yes" name="qxcputype">CPU</msg>
@@ -281,7 +282,7 @@ TEST(WriteLimitCaptions, CaptionsInOrder) {
 <msg tervalion="yes" name="hint_qxswaptype">SWAP</msg>
 <msg tervalion="yes" name="qxproctype">PROC</msg>
 <msg tervalion="yes" name="hint_qxproctype">PROC</msg>)");
-  EXPECT_EQ(Written([](XmlWriter& e) { return WriteLimitCaptions(e, true), true; }),
+  EXPECT_EQ(Written([](XmlWriter& e) { return WriteLimitCaptions(e, true, Lang::kRu), true; }),
             R"(<msg tervalion="yes" name="qxfs">Включить изоляцию Zembra</msg>
 <msg tervalion="yes" name="qxlimits">Лимиты и изоляция QX (глобальные значения по умолчанию)</msg>
 <msg tervalion="yes" name="qxcputype">CPU</msg>
@@ -292,6 +293,33 @@ TEST(WriteLimitCaptions, CaptionsInOrder) {
 <msg tervalion="yes" name="hint_qxswaptype">SWAP</msg>
 <msg tervalion="yes" name="qxproctype">PROC</msg>
 <msg tervalion="yes" name="hint_qxproctype">PROC</msg>)");
+}
+
+TEST(WriteLimitValues, EnglishTextsAndCaptions) {
+  UserLimits info;
+  info.defaults = {0, 1024, 1, 64};
+  const std::string values =
+      Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false, Lang::kEn), true; });
+  for (const std::string_view text : {
+           R"(<qxcpu_unlimited tervalion="yes">CPU use is not limited<)",
+           R"(<qxcpu_default tervalion="yes">Default CPU limit: not limited<)",
+           R"(<qxmem_default tervalion="yes">Default memory limit: 1024<)",
+           R"(<qxswap_default tervalion="yes">Default SWAP limit: off<)",
+           R"(<qxswap_off tervalion="yes">SWAP is switched off<)",
+           R"(<qxproc_default tervalion="yes">Default process limit: 64<)",
+       }) {
+    EXPECT_NE(values.find(text), std::string::npos) << text;
+  }
+  const std::string captions =
+      Written([](XmlWriter& e) { return WriteLimitCaptions(e, true, Lang::kEn), true; });
+  EXPECT_NE(captions.find(R"(name="qxlimits">QX limits and isolation (global defaults)<)"),
+            std::string::npos);
+  EXPECT_NE(captions.find(R"(name="hint_qxswaptype">SWAP<)"), std::string::npos);
+  for (const std::string& text : {values, captions}) {
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << text;
+  }
 }
 
 }  // namespace

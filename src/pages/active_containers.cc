@@ -2,16 +2,16 @@
 
 #include "base/text.h"
 #include "pages/list_inserts.h"
+#include "pages/page_text.h"
 #include "tools/qx_tools.h"
 
 namespace qx {
 
 namespace {
 
-/// The container view up to the end of its messages; the rows follow.
-constexpr std::string_view kContainerHead = R"(<?xml version="1.0" encoding="UTF-8"?>
-<doc lang="ru" func="showactiveqx">
-  <metadata type="list" name="showactiveqx" key="ID" autoupdate="11">
+/// The container view from its metadata up to its messages' title.
+constexpr std::string_view kContainerMetadata =
+    R"(  <metadata type="list" name="showactiveqx" key="ID" autoupdate="11">
     <toolbar>
       <toolbtn func="showactiveqx" type="edit" img="t-editlist" nogroupedi="yes" name="edit" default="yes" notext="yes"></toolbtn>
       <toolbtn func="journal.stat" type="list" img="t-credit" name="report"></toolbtn>
@@ -28,7 +28,11 @@ constexpr std::string_view kContainerHead = R"(<?xml version="1.0" encoding="UTF
     </coldata>
   </metadata>
   <messages name="showactiveqx">
-    <msg name="title">Список активных QX контейнеров</msg>
+    <msg name="title">)";
+
+/// The container view's messages after the title: the columns, named as
+/// the tool names them, and the edit button.
+constexpr std::string_view kContainerColumns = R"(</msg>
     <msg name="ID">ID</msg>
     <msg name="PNO">PNO</msg>
     <msg name="COM">COM</msg>
@@ -36,9 +40,7 @@ constexpr std::string_view kContainerHead = R"(<?xml version="1.0" encoding="UTF
     <msg name="CPU">CPU</msg>
     <msg name="MEM">MEM</msg>
     <msg name="VMEM">VMEM</msg>
-    <msg name="short_edit">Подробный отчет</msg>
-  </messages>
-)";
+    <msg name="short_edit">)";
 
 /// The ID line of a process row that is not a container's first row.
 constexpr std::string_view kEmptyId = "<ID></ID>";
@@ -104,13 +106,19 @@ std::string ActiveContainersPage(const std::string&, EnvMap& env) {
     }
   } else {
     const std::string& id = env.Val("PARAM_elid");
-    page = kContainerHead;
+    page = PageStart("showactiveqx", env.lang);
+    page += kContainerMetadata;
+    page += Say(Phrase::kContainersTitle, env.lang);
+    page += kContainerColumns;
+    page += Say(Phrase::kDetailedReport, env.lang);
+    page += "</msg>\n  </messages>\n";
     page += SelectContainerRows(QxpsContainer(id), id);
     page += "</doc>";
   }
   page = ReplaceAll(page, R"(autoupdate="10")", R"(key="ID" autoupdate="11")");
   page = ReplaceAll(page, "</messages>",
-                    R"(<msg name="short_edit">Подробный отчет</msg></messages>)");
+                    R"(<msg name="short_edit">)" +
+                        std::string(Say(Phrase::kDetailedReport, env.lang)) + "</msg></messages>");
   return PeriodListInserts(std::move(page), env, "metadata");
 }
 

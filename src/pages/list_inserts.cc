@@ -1,28 +1,39 @@
 #include "pages/list_inserts.h"
 
+#include "pages/page_text.h"
+
 namespace qx {
 
 namespace {
 
-/// The period selection list of the statistics list.
-constexpr std::string_view kPeriodList =
-    "\n        <slist name=\"period\">"
-    "\n            <val msg=\"yes\" key=\"today\">текущий день</val>"
-    "\n            <val msg=\"yes\" key=\"currentweek\">текущая неделя</val>"
-    "\n            <val msg=\"yes\" key=\"currentmonth\">текущий месяц</val>"
-    "\n            <val msg=\"yes\" key=\"currentyear\">текущий год</val>"
-    "\n            <val msg=\"yes\" key=\"lastday\">предыдущий день</val>"
-    "\n            <val msg=\"yes\" key=\"lastweek\">предыдущая неделя</val>"
-    "\n            <val msg=\"yes\" key=\"lastmonth\">предыдущий месяц</val>"
-    "\n            <val msg=\"yes\" key=\"lastyear\">предыдущий год</val>"
-    "\n            <val msg=\"yes\" key=\"week\">неделя</val>"
-    "\n            <val msg=\"yes\" key=\"month\">месяц</val>"
-    "\n            <val msg=\"yes\" key=\"quarter\">квартал</val>"
-    "\n            <val msg=\"yes\" key=\"halfyear\">полгода</val>"
-    "\n            <val msg=\"yes\" key=\"year\">год</val>"
-    "\n            <val msg=\"yes\" key=\"other\">произвольный диапазон</val>"
-    "\n            <val msg=\"yes\" key=\"nodate\">за все время</val>"
-    "\n        </slist>";
+using P = Phrase;
+
+/// The values of the period selection list of the statistics list.
+constexpr Caption kPeriods[] = {
+    {"\n            <val msg=\"yes\" key=\"today\">", P::kCurrentDay},
+    {"\n            <val msg=\"yes\" key=\"currentweek\">", P::kCurrentWeek},
+    {"\n            <val msg=\"yes\" key=\"currentmonth\">", P::kCurrentMonth},
+    {"\n            <val msg=\"yes\" key=\"currentyear\">", P::kCurrentYear},
+    {"\n            <val msg=\"yes\" key=\"lastday\">", P::kLastDay},
+    {"\n            <val msg=\"yes\" key=\"lastweek\">", P::kLastWeek},
+    {"\n            <val msg=\"yes\" key=\"lastmonth\">", P::kLastMonth},
+    {"\n            <val msg=\"yes\" key=\"lastyear\">", P::kLastYear},
+    {"\n            <val msg=\"yes\" key=\"week\">", P::kPeriodWeek},
+    {"\n            <val msg=\"yes\" key=\"month\">", P::kPeriodMonth},
+    {"\n            <val msg=\"yes\" key=\"quarter\">", P::kPeriodQuarter},
+    {"\n            <val msg=\"yes\" key=\"halfyear\">", P::kPeriodHalfYear},
+    {"\n            <val msg=\"yes\" key=\"year\">", P::kPeriodYear},
+    {"\n            <val msg=\"yes\" key=\"other\">", P::kPeriodOther},
+    {"\n            <val msg=\"yes\" key=\"nodate\">", P::kPeriodAllTime},
+};
+
+/// The period selection list of the statistics list in `lang`.
+std::string PeriodList(Lang lang) {
+  std::string list = "\n        <slist name=\"period\">";
+  AppendCaptions(&list, kPeriods, "</val>", lang);
+  list += "\n        </slist>";
+  return list;
+}
 
 /// The toolbar of the container list.
 constexpr std::string_view kToolbar =
@@ -35,16 +46,16 @@ constexpr std::string_view kToolbar =
     " name=\"filter\"></toolbtn>"
     "\n        </toolbar>";
 
-std::string_view InsertText(const EnvMap& env) {
-  if (env.Is("ACTION_NAME", "showstatqx")) return kPeriodList;
-  if (env.Is("ACTION_NAME", "showactiveqx")) return kToolbar;
+std::string InsertText(const EnvMap& env) {
+  if (env.Is("ACTION_NAME", "showstatqx")) return PeriodList(env.lang);
+  if (env.Is("ACTION_NAME", "showactiveqx")) return std::string(kToolbar);
   return {};
 }
 
 }  // namespace
 
 std::string PeriodListInserts(std::string doc, const EnvMap& env, std::string_view tag) {
-  const std::string_view insert = InsertText(env);
+  const std::string insert = InsertText(env);
   if (insert.empty()) return doc;
   const std::string open = "<" + std::string(tag);
   std::string out;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "pages/page_text.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
 #include "xmlpipe/reencode.h"
@@ -12,10 +13,11 @@ namespace qx {
 
 namespace {
 
-/// The statistics list up to and including its filters; the rows follow.
-constexpr std::string_view kListHead = R"(<?xml version="1.0" encoding="UTF-8"?>
-<doc lang="ru" func="showstatqx">
-  <metadata name="journal" type="list" key="user" mgr="core">
+using P = Phrase;
+
+/// The statistics list from its metadata up to its messages.
+constexpr std::string_view kListMetadata =
+    R"(  <metadata name="journal" type="list" key="user" mgr="core">
     <toolbar>
       <toolbtn func="showuserstats" type="edit" img="t-editlist" nogroupedit="yes" name="edit" default="yes" notext="yes"></toolbtn>
       <!-- <toolbtn func="journal.stat" type="list" img="t-credit" name="report"></toolbtn> -->
@@ -29,15 +31,23 @@ constexpr std::string_view kListHead = R"(<?xml version="1.0" encoding="UTF-8"?>
     </coldata>
   </metadata>
   <messages name="journal">
-    <msg name="title">Статистика использования QX </msg>
-    <msg name="time">Время</msg>
-    <msg name="user" added="common">Логин</msg>
-    <msg name="fails">Отказы</msg>
-    <msg name="danger">Нестандартное поведение</msg>
-    <msg name="fullname">Имя</msg>
-    <msg name="active">Состояние</msg>
-    <msg name="short_edit">Подробный отчет</msg>
-  </messages>
+)";
+
+/// The statistics list's messages.
+constexpr Caption kListMessages[] = {
+    {R"(    <msg name="title">)", P::kStatsTitle},
+    {R"(    <msg name="time">)", P::kStatsTime},
+    {R"(    <msg name="user" added="common">)", P::kStatsLogin},
+    {R"(    <msg name="fails">)", P::kStatsFails},
+    {R"(    <msg name="danger">)", P::kStatsDanger},
+    {R"(    <msg name="fullname">)", P::kStatsFullName},
+    {R"(    <msg name="active">)", P::kStatsState},
+    {R"(    <msg name="short_edit">)", P::kDetailedReport},
+};
+
+/// The statistics list from the end of its messages up to and including
+/// its filters; the rows follow.
+constexpr std::string_view kListFilters = R"(  </messages>
   <p_possible_filters>
     <filter name="user"></filter>
     <filter name="fullname"></filter>
@@ -45,11 +55,10 @@ constexpr std::string_view kListHead = R"(<?xml version="1.0" encoding="UTF-8"?>
   </p_possible_filters>
 )";
 
-/// The report up to and including the start tag of qx_info; the tool's
-/// rows follow.
-constexpr std::string_view kReportHead = R"(<?xml version="1.0" encoding="UTF-8"?>
-<doc lang="ru" func="showuserstats">
-  <metadata name="showuserstats" type="report" firstrun="yes" mgr="core" dashboard="yes">
+/// The report from its metadata up to and including the start tag of
+/// qx_info; the tool's rows follow.
+constexpr std::string_view kReportHead =
+    R"(  <metadata name="showuserstats" type="report" firstrun="yes" mgr="core" dashboard="yes">
     <form>
       <field name="qxperiod">
         <select name="qxperiod"></select>
@@ -106,50 +115,51 @@ constexpr std::string_view kReportHead = R"(<?xml version="1.0" encoding="UTF-8"
     <qx_info>
 )";
 
-/// The report from the end of qx_info up to the current form values.
-constexpr std::string_view kReportTail = R"(
+/// The report from the end of qx_info up to its messages.
+constexpr std::string_view kReportData = R"(
     </qx_info>
   </reportdata>
   <messages name="showuserstats">
-    <msg name="title">Статистика использования QX </msg>
-    <msg name="diagram_cpu_info">CPU usage</msg>
-    <msg name="ID">Пользователь</msg>
-    <msg name="TIME">Дата</msg>
-    <msg name="CPU">CPU, %</msg>
-    <msg name="CPUL">CPU Limit, %</msg>
-    <msg name="MEM">Memory usage</msg>
-    <msg name="MEML">Memory Limit</msg>
-    <msg name="SWAP">SWAP Usage</msg>
-    <msg name="SWAPL">SWAP Limit</msg>
-    <msg name="NPROC">Process number</msg>
-    <msg name="NPROCL">Process Limit</msg>
-    <msg name="CPUF">CPU Faults</msg>
-    <msg name="MEMF">Memory Faults</msg>
-    <msg name="SWAPF">Swap Faults</msg>
-    <msg name="NPROCF">Nprocs faults</msg>
-    <msg name="CPU_info">Использование ЦПУ</msg>
-    <msg name="qxperiod">период</msg>
-    <msg name="qxsredperiod">период усреднения</msg>
-    <msg name="msg_ok">Обновить</msg>
-  </messages>
-  <slist name="qxsredperiod">
-    <val key="10">10 минут</val>
-    <val key="30">30 минут</val>
-    <val key="60">1 час</val>
-    <val key="1440">1 день</val>
-    <val key="0">Без усреднения</val>
-  </slist>
-  <slist name="qxperiod">
-    <val key="1h">1 час</val>
-    <val key="3h">3 часа</val>
-    <val key="6h">6 часов</val>
-    <val key="1d">1 день</val>
-    <val key="2d">2 дня</val>
-    <val key="4d">4 дня</val>
-    <val key="7d">Неделя</val>
-    <val key="30d">Месяц</val>
-  </slist>
 )";
+
+/// The report's messages.
+constexpr Caption kReportMessages[] = {
+    {R"(    <msg name="title">)", P::kStatsTitle},
+    {R"(    <msg name="diagram_cpu_info">)", P::kReportCpuUsage},
+    {R"(    <msg name="ID">)", P::kReportUser},
+    {R"(    <msg name="TIME">)", P::kReportDate},
+    {R"(    <msg name="CPU">)", P::kReportCpu},
+    {R"(    <msg name="CPUL">)", P::kReportCpuLimit},
+    {R"(    <msg name="MEM">)", P::kReportMem},
+    {R"(    <msg name="MEML">)", P::kReportMemLimit},
+    {R"(    <msg name="SWAP">)", P::kReportSwap},
+    {R"(    <msg name="SWAPL">)", P::kReportSwapLimit},
+    {R"(    <msg name="NPROC">)", P::kReportProc},
+    {R"(    <msg name="NPROCL">)", P::kReportProcLimit},
+    {R"(    <msg name="CPUF">)", P::kReportCpuFaults},
+    {R"(    <msg name="MEMF">)", P::kReportMemFaults},
+    {R"(    <msg name="SWAPF">)", P::kReportSwapFaults},
+    {R"(    <msg name="NPROCF">)", P::kReportProcFaults},
+    {R"(    <msg name="CPU_info">)", P::kReportCpuInfo},
+    {R"(    <msg name="qxperiod">)", P::kReportPeriod},
+    {R"(    <msg name="qxsredperiod">)", P::kReportAveraging},
+    {R"(    <msg name="msg_ok">)", P::kReportRefresh},
+};
+
+/// The averaging intervals, after the start tag of their list.
+constexpr Caption kAveragings[] = {
+    {R"(    <val key="10">)", P::k10Minutes}, {R"(    <val key="30">)", P::k30Minutes},
+    {R"(    <val key="60">)", P::k1Hour},     {R"(    <val key="1440">)", P::k1Day},
+    {R"(    <val key="0">)", P::kNoAveraging},
+};
+
+/// The periods, after the start tag of their list.
+constexpr Caption kPeriods[] = {
+    {R"(    <val key="1h">)", P::k1Hour},  {R"(    <val key="3h">)", P::k3Hours},
+    {R"(    <val key="6h">)", P::k6Hours}, {R"(    <val key="1d">)", P::k1Day},
+    {R"(    <val key="2d">)", P::k2Days},  {R"(    <val key="4d">)", P::k4Days},
+    {R"(    <val key="7d">)", P::kWeek},   {R"(    <val key="30d">)", P::kMonth},
+};
 
 /// Appends `text` with "&", "<" and ">" escaped for element text.
 void AppendEscaped(std::string* out, std::string_view text) {
@@ -205,8 +215,11 @@ std::string ListingRows(const std::vector<std::string>& lines) {
   return rows;
 }
 
-std::string UsageStatsPage(const std::string&, EnvMap&) {
-  std::string page(kListHead);
+std::string UsageStatsPage(const std::string&, EnvMap& env) {
+  std::string page = PageStart("showstatqx", env.lang);
+  page += kListMetadata;
+  AppendCaptions(&page, kListMessages, "</msg>\n", env.lang);
+  page += kListFilters;
   const RunResult users = MgrctlUsers();
   CheckRun(users);
   page += ListingRows(OutputLines(users));
@@ -229,12 +242,19 @@ std::string UsageReportPage(const std::string& doc, EnvMap& env) {
       QxStats(ParamOr(env, "PARAM_qxperiod", kDefaultPeriod), *subject,
               ParamOr(env, "PARAM_qxsredperiod", kDefaultMinutes));
 
-  std::string page(kReportHead);
+  std::string page = PageStart("showuserstats", env.lang);
+  page += kReportHead;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i > 0) page += '\n';
     page += rows[i];
   }
-  page += kReportTail;
+  page += kReportData;
+  AppendCaptions(&page, kReportMessages, "</msg>\n", env.lang);
+  page += "  </messages>\n  <slist name=\"qxsredperiod\">\n";
+  AppendCaptions(&page, kAveragings, "</val>\n", env.lang);
+  page += "  </slist>\n  <slist name=\"qxperiod\">\n";
+  AppendCaptions(&page, kPeriods, "</val>\n", env.lang);
+  page += "  </slist>\n";
   AppendElement(&page, "qxuser", *subject);
   AppendElement(&page, "qxsredperiod", env.Val("PARAM_qxsredperiod"));
   AppendElement(&page, "qxperiod", env.Val("PARAM_qxperiod"));

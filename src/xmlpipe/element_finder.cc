@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "xmlpipe/xml_reader.h"
 
 namespace qx {
 
@@ -103,6 +104,20 @@ ElementFinder ElementNamed(std::string node) {
   ElementFinder finder = ElementWith(std::move(node), "", "");
   finder.any_attributes = finder.any_value = true;
   return finder;
+}
+
+std::string RootAttribute(std::string_view doc, std::string_view name) {
+  XmlReader dec(doc);
+  while (dec.Next()) {
+    const Token& t = dec.Current();
+    if (t.kind == TokenKind::kNone) break;
+    if (t.kind != TokenKind::kStartElement) continue;
+    for (const Attr& a : t.attrs) {
+      if (a.name == name) return std::string(a.value);
+    }
+    break;
+  }
+  return {};
 }
 
 }  // namespace qx

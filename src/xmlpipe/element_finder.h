@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "xmlpipe/token.h"
 
@@ -84,5 +85,10 @@ ElementFinder AnyElementWith(std::string name, std::string value);
 
 /// Finds the element `node`, whatever its attributes.
 ElementFinder ElementNamed(std::string node);
+
+/// The value of the attribute `name` on the start tag of the root element
+/// of `doc` (such as the lang of <doc lang="en">); empty when the tag does
+/// not carry it or cannot be read. Reads no further than that tag.
+std::string RootAttribute(std::string_view doc, std::string_view name);
 
 }  // namespace qx

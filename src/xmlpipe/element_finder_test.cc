@@ -139,5 +139,26 @@ TEST(ElementFinderTest, ReportsUnhandledKindsOnStderr) {
   EXPECT_EQ(sp.last, FinderToken::kEndTag);
 }
 
+TEST(RootAttributeTest, OnlyTheRootStartTagCounts) {
+  struct Case {
+    std::string_view doc;
+    std::string_view want;
+  } cases[] = {
+      {R"(<?xml version="1.0" encoding="UTF-8"?><doc lang="en" func="user.edit"></doc>)", "en"},
+      {"\xEF\xBB\xBF<!-- c --><!DOCTYPE doc><doc func='x' lang='ru'/>", "ru"},
+      {R"(<doc lang="&#101;n"><x/></doc>)", "en"},
+      {R"(<doc func="user.edit"><elem lang="en"/></doc>)", ""},
+      {R"(<doc xml:lang="en" Lang="en"></doc>)", ""},
+      // Read no further than the root's start tag: a broken rest is not seen,
+      // a broken start tag gives nothing.
+      {R"(<doc lang="en"><a></b></doc>)", "en"},
+      {R"(<doc lang="en" lang="ru"></doc>)", ""},
+      {R"(<doc lang="en)", ""},
+      {"", ""},
+      {"not xml", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RootAttribute(c.doc, "lang"), c.want) << c.doc;
+}
+
 }  // namespace
 }  // namespace qx
