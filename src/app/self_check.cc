@@ -104,8 +104,9 @@ CheckLine InstalledExecutable(std::string subject, std::string_view fixed, Verdi
   }
   if (!S_ISREG(st.st_mode)) return Fail(subject, path + " is not a file", std::string(kReinstall));
   const mode_t mode = st.st_mode & 07777;
-  const std::string found =
-      path + ": owner uid " + std::to_string(st.st_uid) + ", mode " + Octal(mode);
+  const std::string found = path + ": owner " +
+                            (st.st_uid == 0 ? "root" : "uid " + std::to_string(st.st_uid)) +
+                            ", mode " + Octal(mode);
   const std::string chmod = "chmod " + Octal(kInstalledMode) + " " + path;
   if (st.st_uid != host().owner) {
     const std::string owner = host().owner == 0 ? "root:root" : std::to_string(host().owner);
