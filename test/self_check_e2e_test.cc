@@ -104,7 +104,7 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
        "FAIL  tool qxps: ", "install the QX limits tools"},
       {"non-executable tool",
        [](TestHost& h) { Put(h, "/usr/sbin/qx-stats", "#!/bin/sh\n", 0644); },
-       "FAIL  tool qx-stats: ", "chmod 0755 " },
+       "FAIL  tool qx-stats: ", "chmod 0755 "},
       {"failing tool",
        [](TestHost& h) { h.Answer("qxctl", {"list-user"}, "", 1); },
        "FAIL  limits listing (qxctl list-user --json --raw): qxctl list-user --json --raw: exit "
@@ -212,9 +212,10 @@ TEST(SelfCheck, RunsNoProgramButTheQueries) {
   InstallPlugin(host);
   AnswerQueries(host);
   const std::string trace = host.Root() + "/.trace";
-  const Outcome o = host.Run({.args = {"-check"},
-                              .wrapper = {"/usr/bin/strace", "-f", "-qq", "-v", "-s", "4096", "-e", "trace=execve",
-                                          "-e", "signal=none", "-o", trace}});
+  const Outcome o =
+      host.Run({.args = {"-check"},
+                .wrapper = {"/usr/bin/strace", "-f", "-qq", "-v", "-s", "4096", "-e",
+                            "trace=execve", "-e", "signal=none", "-o", trace}});
   EXPECT_EQ(o.status, 0) << o.out << o.err;
   // Every execve that succeeded, by its arguments.
   std::vector<std::string> runs;

@@ -216,8 +216,9 @@ CheckLine FixedTool(const Tool& tool, bool* there) {
   if (!*there) {
     const int e = errno;
     const std::string install =
-        tool.optional ? "install the Zembra isolation tool in " + Folder(path) + " if isolation is wanted"
-                      : "install the QX limits tools (qxctl, qxps, qx-stats) in " + Folder(path);
+        tool.optional
+            ? "install the Zembra isolation tool in " + Folder(path) + " if isolation is wanted"
+            : "install the QX limits tools (qxctl, qxps, qx-stats) in " + Folder(path);
     return {e == ENOENT && tool.optional ? Verdict::kWarn : Verdict::kFail, subject,
             SysError(path, e), std::string(tool.lost) + ": " + install};
   }
@@ -433,7 +434,8 @@ int SelfCheck(DebugServerState (*inspect_relay)()) {
     const CheckLine on_path = PathTool(tool, &found);
     // Without the optional tool anywhere, its line above says it all.
     if (there || found || !tool.optional) report.Add(on_path);
-    (tool.name == "qxctl" ? qxctl_found : zbrctl_found) = found;
+    if (tool.name == "qxctl") qxctl_found = found;
+    if (tool.name == "zbrctl") zbrctl_found = found;
   }
 
   ListingNames names;
