@@ -285,8 +285,8 @@ class ListingNames final : public ListingSink {
   }
 
   bool Has(const std::string& name) const { return names_.contains(name); }
-  size_t records() const { return records_; }
-  bool has_defaults() const { return has_defaults_; }
+  size_t Records() const { return records_; }
+  bool HasDefaults() const { return has_defaults_; }
 
  private:
   std::set<std::string> names_;
@@ -308,8 +308,8 @@ CheckLine Listing(ListingNames* names, bool* read) {
   if (!*read)
     return Fail(subject, "what it prints is not a limits listing",
                 lost + ": see what qxctl list-user --json --raw prints");
-  const std::string found = std::to_string(names->records()) + " records";
-  if (!names->has_defaults())
+  const std::string found = std::to_string(names->Records()) + " records";
+  if (!names->HasDefaults())
     return Warn(subject, found + ", no \"default\" record",
                 "the defaults read as no limit: save the server settings form to set them");
   return Ok(subject, found + " and the defaults");
