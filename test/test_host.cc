@@ -61,6 +61,7 @@ int SpawnSandbox(const std::string& root, const Request& req,
   std::vector<std::string> args;
   // GNU env sets the disposition that posix_spawn cannot.
   if (req.sigchld_ignored) args = {"/usr/bin/env", "--ignore-signal=CHLD"};
+  args.insert(args.end(), req.wrapper.begin(), req.wrapper.end());
   args.push_back(QX_SANDBOX_BIN);
   args.insert(args.end(), req.args.begin(), req.args.end());
   std::vector<char*> argv;

@@ -35,6 +35,8 @@ struct Request {
   bool stdout_nonblocking = false;
   std::vector<int> closed_fds;      ///< standard descriptors it starts without
   bool sigchld_ignored = false;     ///< started with SIGCHLD ignored
+  /// A program, with its arguments, that starts the plugin (strace, ...).
+  std::vector<std::string> wrapper;
 };
 
 /// A run of the plugin started in the background by TestHost::Spawn.

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "app/dispatcher.h"
+#include "app/self_check.h"
 #include "base/env_map.h"
 #include "base/file_io.h"
 #include "base/log.h"
@@ -111,15 +112,26 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
     return 1;
   }
   SetHost(std::move(h));
+  Options opts;
+  std::string message;
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const ParseOutcome parsed =
+      ParseOptions(argc > 0 ? argv[0] : "qx-isp-plugin", args, &opts, &message);
+  // -version and -check open no log: -check reports on the log, and
+  // changes nothing, not even by creating it.
+  if (parsed == ParseOutcome::kOk && opts.version) {
+    WriteAll(STDOUT_FILENO, QX_PROGRAM_NAME " " QX_VERSION "\n");
+    return 0;
+  }
+  if (parsed == ParseOutcome::kOk && opts.check) {
+    SetOptions(opts);
+    return SelfCheck(relay.inspect);
+  }
   if (!OpenLog(host().Path(paths::kLog), &err)) {
     PlainLog("Не удалось открыть файл для логирования: " + err);
     return 1;
   }
-
-  Options opts;
-  std::string message;
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  switch (ParseOptions(argc > 0 ? argv[0] : "qx-isp-plugin", args, &opts, &message)) {
+  switch (parsed) {
     case ParseOutcome::kOk: break;
     case ParseOutcome::kHelp: WriteAll(STDERR_FILENO, message); return 0;
     case ParseOutcome::kBad: WriteAll(STDERR_FILENO, message); return 2;

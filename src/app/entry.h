@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/dispatcher.h"
+#include "base/debug_server_state.h"
 #include "base/host.h"
 
 namespace qx {
@@ -22,6 +23,8 @@ struct Relay {
   /// returns the error, if any, with nothing printed.
   std::optional<std::string> (*forward)(const std::string& doc,
                                         const std::vector<std::string>& env);
+  /// What the PID file says, found without changing anything (-check).
+  DebugServerState (*inspect)();
 };
 
 /// Runs the program on `h` with the command line `argv`, with `relay` for

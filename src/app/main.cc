@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   static constexpr qx::Relay kRelay = {qx::DebugServerRunning, qx::StartDebugServer,
-                                       qx::ForwardToDebugServer};
+                                       qx::ForwardToDebugServer, qx::InspectDebugServer};
   // _exit: a reader task abandoned at a time-out must not see the process
   // being torn down around it.
   _exit(qx::Main(qx::Host{}, kRelay, argc, argv));

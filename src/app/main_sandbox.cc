@@ -1,6 +1,7 @@
 // qx-isp-plugin-sandbox: the same program with every fixed path re-rooted
-// under $QX_ROOT, users read from $QX_ROOT/etc/passwd, and the debug port
-// taken from $QX_DEBUG_PORT when set.
+// under $QX_ROOT, users read from $QX_ROOT/etc/passwd, the installed files
+// owned by the user who runs it, and the debug port taken from
+// $QX_DEBUG_PORT when set.
 #include <unistd.h>
 
 #include <charconv>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   }
   qx::Host host;
   host.root = root;
+  host.owner = ::geteuid();
   if (const char* port = std::getenv("QX_DEBUG_PORT"); port != nullptr && *port != '\0') {
     const std::string_view text = port;
     int value = 0;
@@ -30,6 +32,6 @@ int main(int argc, char** argv) {
     host.debug_port = value;
   }
   static constexpr qx::Relay kRelay = {qx::DebugServerRunning, qx::StartDebugServer,
-                                       qx::ForwardToDebugServer};
+                                       qx::ForwardToDebugServer, qx::InspectDebugServer};
   _exit(qx::Main(host, kRelay, argc, argv));
 }

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace qx {
@@ -13,6 +15,13 @@ std::string SysError(std::string_view what, int err) {
   text += ": ";
   text += std::strerror(err);
   return text;
+}
+
+int PollTimeout(const Deadline& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+      *deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT32_MAX));
 }
 
 bool WriteFull(int fd, std::string_view s, std::string* err) {

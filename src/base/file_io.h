@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,14 @@ namespace qx {
 /// `err` (errno by default), as in "open /etc/passwd: No such file or
 /// directory".
 std::string SysError(std::string_view what, int err = errno);
+
+/// When a wait must end, on the steady clock; none: it may last as long
+/// as it takes.
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+/// The poll(2) time-out that ends at `deadline`, in milliseconds rounded
+/// up: -1 for none, 0 once it has passed.
+int PollTimeout(const Deadline& deadline);
 
 /// Writes all of `s` to `fd`, retrying short and interrupted writes and
 /// waiting while a non-blocking `fd` is full. False with the error in

@@ -2,6 +2,8 @@
 // the debug port go through the one process-wide Host.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,9 @@ inline constexpr std::string_view kLog = "/var/log/qxplugin.log";
 inline constexpr std::string_view kPidFile = "/tmp/myprogram.pid";
 inline constexpr std::string_view kPwdFile = "/tmp/myprogram.Pwd";
 inline constexpr std::string_view kMgrctl = "/usr/local/mgr5/sbin/mgrctl";
+inline constexpr std::string_view kPlugin = "/usr/local/mgr5/addon/qx-isp-plugin";
+inline constexpr std::string_view kPluginRelay = "/usr/local/mgr5/addon/qx-isp-plugin-relay";
+inline constexpr std::string_view kDescription = "/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml";
 inline constexpr std::string_view kPresetAddonDir = "/usr/local/mgr5/etc/sql/preset.addon/";
 inline constexpr std::string_view kQxctl = "/usr/sbin/qxctl";
 inline constexpr std::string_view kZbrctl = "/usr/sbin/zbrctl";
@@ -35,6 +40,8 @@ struct Host {
   std::string root;
   /// TCP port of the debug server.
   int debug_port = 18080;
+  /// Who owns the installed plugin: root; the sandbox's own user there.
+  uid_t owner = 0;
 
   /// The path to use for the fixed path `fixed`.
   std::string Path(std::string_view fixed) const { return root + std::string(fixed); }

@@ -22,10 +22,12 @@ struct OptionDef {
 
 // Sorted by name, as the usage text lists them.
 constexpr OptionDef kOptions[] = {
+    {"check", "Проверить, что нужно плагину для работы, ничего не меняя", &Options::check},
     {"debug", "Включить режим отладки", &Options::debug},
     {"init", "Инициализация параметров плагина", &Options::init_plugin},
     {"req", "Включить режим вывода вызовов при отладке", &Options::print_req},
     {"var", "Включить режим вывода переменных при отладке", &Options::print_var},
+    {"version", "Показать имя и версию плагина", &Options::version},
     {"xml", "Включить режим вывода xml при отладке", &Options::print_xml},
 };
 

@@ -1,4 +1,4 @@
-// The command line: five boolean options, parsed the way Go's flag
+// The command line: seven boolean options, parsed the way Go's flag
 // package parses them (-x, --x, -x=true|false, stop at the first non-option).
 #pragma once
 
@@ -10,11 +10,13 @@ namespace qx {
 
 /// Process-wide state chosen at start-up and only read afterwards.
 struct Options {
-  bool debug = false;       ///< -debug: run as the debug server
+  bool check = false;              ///< -check: tell what keeps the plugin from working
+  bool debug = false;              ///< -debug: run as the debug server
   bool init_plugin = false;        ///< -init: create the preset addon files
   bool print_xml = false;          ///< -xml: the debug server prints each document
   bool print_var = false;          ///< -var: the debug server prints each environment
   bool print_req = false;          ///< -req: the debug server prints each function name
+  bool version = false;            ///< -version: print the name and version
   bool forward_to_server = false;  ///< a debug server runs: forward the request
 };
 

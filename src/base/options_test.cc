@@ -8,7 +8,7 @@ namespace {
 TEST(ParseOptions, GoStyleBooleans) {
   struct Case {
     std::vector<std::string> args;
-    bool debug, init, xml, var, req;
+    bool debug, init, xml, var, req, check = false, version = false;
   } cases[] = {
       {{}, false, false, false, false, false},
       {{"-debug"}, true, false, false, false, false},
@@ -18,6 +18,8 @@ TEST(ParseOptions, GoStyleBooleans) {
       {{"-xml", "file", "-debug"}, false, false, true, false, false},  // stops at a non-option
       {{"-", "-debug"}, false, false, false, false, false},
       {{"--", "-debug"}, false, false, false, false, false},
+      {{"-check"}, false, false, false, false, false, true, false},
+      {{"--version", "-check=false"}, false, false, false, false, false, false, true},
   };
   for (const Case& c : cases) {
     Options o;
@@ -28,6 +30,8 @@ TEST(ParseOptions, GoStyleBooleans) {
     EXPECT_EQ(o.print_xml, c.xml);
     EXPECT_EQ(o.print_var, c.var);
     EXPECT_EQ(o.print_req, c.req);
+    EXPECT_EQ(o.check, c.check);
+    EXPECT_EQ(o.version, c.version);
   }
 }
 
@@ -38,10 +42,12 @@ TEST(ParseOptions, HelpListsOptionsSortedWithTheirTexts) {
     ASSERT_EQ(ParseOptions("qx", {arg}, &o, &msg), ParseOutcome::kHelp);
     EXPECT_EQ(msg,
               "Usage of qx:\n"
+              "  -check\n    \tПроверить, что нужно плагину для работы, ничего не меняя\n"
               "  -debug\n    \tВключить режим отладки\n"
               "  -init\n    \tИнициализация параметров плагина\n"
               "  -req\n    \tВключить режим вывода вызовов при отладке\n"
               "  -var\n    \tВключить режим вывода переменных при отладке\n"
+              "  -version\n    \tПоказать имя и версию плагина\n"
               "  -xml\n    \tВключить режим вывода xml при отладке\n");
   }
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "base/file_io.h"
 
@@ -78,12 +79,13 @@ int StartProcess(const std::vector<std::string>& argv, const ProcessIo& io, Proc
 
 bool Communicate(Process* p, std::string_view input, std::string* output, std::string* err) {
   bool ok = true;
-  const auto fail = [&](std::string_view what) {
-    *err = SysError(what);
+  const auto stop = [&](std::string why) {
+    *err = std::move(why);
     ok = false;
     CloseIfOpen(&p->in);
     CloseIfOpen(&p->out);
   };
+  const auto fail = [&](std::string_view what) { stop(SysError(what)); };
   if (p->in >= 0 && input.empty()) CloseIfOpen(&p->in);
   // Fed a pipe's worth at a time, so that its output is read meanwhile: a
   // program that writes before it has read everything could otherwise
@@ -95,9 +97,14 @@ bool Communicate(Process* p, std::string_view input, std::string* output, std::s
     nfds_t n = 0;
     if (p->in >= 0) fds[n++] = {p->in, POLLOUT, 0};
     if (p->out >= 0) fds[n++] = {p->out, POLLIN, 0};
-    if (::poll(fds, n, -1) < 0) {
+    const int ready = ::poll(fds, n, PollTimeout(p->deadline));
+    if (ready < 0) {
       if (errno != EINTR) fail("poll");
       continue;
+    }
+    if (ready == 0) {
+      stop("timed out");
+      break;
     }
     const bool can_write = p->in >= 0 && fds[0].revents != 0;
     const bool can_read = p->out >= 0 && fds[n - 1].revents != 0;
@@ -128,10 +135,24 @@ bool Communicate(Process* p, std::string_view input, std::string* output, std::s
 }
 
 int WaitProcess(const Process& p, int* wstatus) {
+  // Against a deadline the program is looked at every few milliseconds:
+  // no signal handler or second thread is needed to stop waiting.
+  int timed_out = 0;
+  while (p.deadline) {
+    const pid_t ended = ::waitpid(p.pid, wstatus, WNOHANG);
+    if (ended == p.pid) return 0;
+    if (ended < 0 && errno != EINTR) return errno;
+    if (std::chrono::steady_clock::now() >= *p.deadline) {
+      ::kill(p.pid, SIGKILL);
+      timed_out = ETIMEDOUT;
+      break;
+    }
+    ::poll(nullptr, 0, 5);
+  }
   while (::waitpid(p.pid, wstatus, 0) < 0) {
     if (errno != EINTR) return errno;
   }
-  return 0;
+  return timed_out;
 }
 
 }  // namespace qx

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_io.h"
+
 namespace qx {
 
 /// How a started program's standard descriptors are set up.
@@ -24,6 +26,8 @@ struct Process {
   pid_t pid = -1;
   int in = -1;   ///< our end of its stdin pipe, or -1
   int out = -1;  ///< our end of its stdout pipe, or -1
+  /// When Communicate and WaitProcess give up on it: set after the start.
+  Deadline deadline;
 };
 
 /// Starts `argv[0]` (a bare name is looked up on PATH) with `argv` as its
@@ -39,12 +43,15 @@ int StartProcess(const std::vector<std::string>& argv, const ProcessIo& io, Proc
 /// on the calling thread. A program that exits or closes its stdin before
 /// it has read everything has had what it wanted (EPIPE: SIGPIPE must be
 /// ignored). False with the reason in `*err` when a write, a read or the
-/// wait for the pipes fails otherwise; both pipes are closed then, and
-/// the output read so far is incomplete.
+/// wait for the pipes fails otherwise, or the deadline passes first ("timed
+/// out"); both pipes are closed then, and the output read so far is
+/// incomplete.
 bool Communicate(Process* p, std::string_view input, std::string* output, std::string* err);
 
 /// Waits for the program to end, retrying interrupted waits, and stores
-/// its wait status. Returns 0 or the error number of the failed wait.
+/// its wait status. Returns 0 or the error number of the failed wait; when
+/// the deadline passes first, kills the program (SIGKILL), waits for that
+/// and returns ETIMEDOUT.
 int WaitProcess(const Process& p, int* wstatus);
 
 }  // namespace qx

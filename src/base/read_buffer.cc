@@ -1,5 +1,6 @@
 #include "base/read_buffer.h"
 
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -53,11 +54,24 @@ bool ReadBuffer::Grow(size_t more, std::string* err) {
   return true;
 }
 
-bool ReadBuffer::ReadToEnd(int fd, std::string* err) {
+bool ReadBuffer::ReadToEnd(int fd, std::string* err, const Deadline& deadline) {
   for (;;) {
     if (capacity_ == 0 || capacity_ - padding_ - size_ < kMinRead) {
       // Doubling: ask for as much room as there is data.
       if (!Grow(std::max(kMinRead, size_), err)) return false;
+    }
+    if (deadline) {
+      pollfd in = {fd, POLLIN, 0};
+      const int ready = ::poll(&in, 1, PollTimeout(deadline));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) {
+        *err = SysError("poll");
+        return false;
+      }
+      if (ready == 0) {
+        *err = "timed out";
+        return false;
+      }
     }
     const ssize_t n = ::read(fd, data_ + size_, capacity_ - padding_ - size_);
     if (n > 0) {

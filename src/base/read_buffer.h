@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_io.h"
+
 namespace qx {
 
 /// Bytes read from a descriptor into one mapped block, followed by at
@@ -21,9 +23,9 @@ class ReadBuffer {
   ReadBuffer& operator=(const ReadBuffer&) = delete;
 
   /// Appends what `fd` yields up to its end, retrying interrupted reads.
-  /// False with the reason in `*err` when a read fails or memory runs out;
-  /// what was read until then stays.
-  bool ReadToEnd(int fd, std::string* err);
+  /// False with the reason in `*err` when a read fails, memory runs out or
+  /// `deadline` passes first ("timed out"); what was read until then stays.
+  bool ReadToEnd(int fd, std::string* err, const Deadline& deadline = std::nullopt);
   /// Keeps the first `size` bytes (at most size()) and zeroes the padding
   /// that follows them.
   void Truncate(size_t size);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/file_io.h"
 #include "base/log.h"
@@ -30,6 +31,9 @@ std::string RunResult::Summary() const {
 
 namespace {
 
+/// The time a run is given; none: no limit.
+std::optional<std::chrono::seconds> g_time_limit;
+
 /// Runs `program` with `args`; `communicate` feeds and reads the started
 /// program.
 template <typename Communicate>
@@ -47,9 +51,17 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     return run;
   }
   run.started = true;
+  if (g_time_limit) p.deadline = std::chrono::steady_clock::now() + *g_time_limit;
   communicate(&p, &run);
   int wstatus;
-  if (const int e = WaitProcess(p, &wstatus); e != 0) {
+  const int e = WaitProcess(p, &wstatus);
+  // Given up on: killed at the deadline, or its output was still open then
+  // (held by a program it left behind).
+  const bool late = e == ETIMEDOUT || (!run.error.empty() && p.deadline &&
+                                       std::chrono::steady_clock::now() >= *p.deadline);
+  if (late) {
+    run.error = "no answer within " + std::to_string(g_time_limit->count()) + " s";
+  } else if (e != 0) {
     run.error = SysError("wait", e);
     return run;
   }
@@ -59,6 +71,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
 }
 
 }  // namespace
+
+void SetRunTimeLimit(std::optional<std::chrono::seconds> limit) { g_time_limit = limit; }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string* input) {
@@ -71,7 +85,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 RunResult RunProgramInto(const std::string& program, const std::vector<std::string>& args,
                          ReadBuffer* out) {
   return Run(program, args, false, [out](Process* p, RunResult* run) {
-    if (!out->ReadToEnd(p->out, &run->error)) run->error = "stdout: " + run->error;
+    if (!out->ReadToEnd(p->out, &run->error, p->deadline)) run->error = "stdout: " + run->error;
     ::close(p->out);
     p->out = -1;
   });

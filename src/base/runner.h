@@ -1,6 +1,8 @@
 // Runs external programs: posix_spawn with an argument vector, no shell.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,13 @@ struct RunResult {
   /// "mgrctl -m ispmgr user: exit status 1": for people.
   std::string Summary() const;
 };
+
+/// Gives every program run from now on `limit` to end: one that has not
+/// ended by then is killed (SIGKILL), and a run whose output is still open
+/// then is given up; either fails ("no answer within N s"). Without a
+/// limit (the default) a run lasts as long as the program does. Only
+/// during start-up.
+void SetRunTimeLimit(std::optional<std::chrono::seconds> limit);
 
 /// Runs `program` (a bare name is looked up on PATH) with `args` and
 /// stderr on /dev/null, and waits for it; stdout is read while it runs.

@@ -163,6 +163,36 @@ TEST(RunProgram, ReportsStatusAndSignal) {
   EXPECT_EQ(r.Describe().rfind("not started: ", 0), 0u);
 }
 
+TEST(RunProgram, TimeLimitEndsEveryKindOfHang) {
+  // What a hung tool leaves behind ends on its own soon after.
+  struct Case {
+    std::string script;
+    bool into_buffer;  // read as RunProgramInto reads
+  } cases[] = {
+      {"echo partial; exec sleep 5", false},
+      {"echo partial; exec sleep 5", true},
+      {"exec >&-; exec sleep 5", false},      // output closed, still running
+      {"sleep 5 & echo left behind", false},  // output held by a program left behind
+      {"sleep 5 & echo left behind", true},
+  };
+  SetRunTimeLimit(std::chrono::seconds(1));
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    ReadBuffer buf(64);
+    const RunResult r = c.into_buffer ? RunProgramInto("/bin/sh", {"-c", c.script}, &buf)
+                                      : RunProgram("/bin/sh", {"-c", c.script});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.script;
+    EXPECT_FALSE(r.ok()) << c.script;
+    EXPECT_NE(r.Describe().find("no answer within 1 s"), std::string::npos)
+        << c.script << ": " << r.Describe();
+  }
+  // A program that ends in time is untouched by the limit.
+  const RunResult quick = RunProgram("/bin/sh", {"-c", "echo fine"});
+  SetRunTimeLimit(std::nullopt);
+  EXPECT_TRUE(quick.ok()) << quick.Describe();
+  EXPECT_EQ(quick.output, "fine\n");
+}
+
 TEST(RunProgram, ChildGetsTheStandardDescriptorsOnly) {
   std::string err;
   ASSERT_TRUE(OpenLog("/dev/null", &err)) << err;

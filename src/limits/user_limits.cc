@@ -150,18 +150,23 @@ bool ReadUserLimits(const std::string& name, UserLimits* info, std::string* err)
   return true;
 }
 
+bool ReadSystemInfo(SystemInfo* sys, std::string* err) {
+  int64_t mem_kb = 0, swap_kb = 0, cpus = 0;
+  if (!ReadMeminfo(&mem_kb, &swap_kb, err) || !CountProcessors(&cpus, err)) return false;
+  // kB >> 10 is bytes >> 20, without the overflow of bytes.
+  sys->mem = mem_kb >> 10;
+  sys->swap = swap_kb >> 10;
+  sys->cpu = cpus;
+  return true;
+}
+
 SystemInfo GetSystemInfo() {
   SystemInfo sys;
-  int64_t mem_kb = 0, swap_kb = 0, cpus = 0;
   std::string err;
-  if (!ReadMeminfo(&mem_kb, &swap_kb, &err) || !CountProcessors(&cpus, &err)) {
+  if (!ReadSystemInfo(&sys, &err)) {
     LogError("host totals cannot be read", {Str("error", err)});
-    return sys;
+    return SystemInfo();
   }
-  // kB >> 10 is bytes >> 20, without the overflow of bytes.
-  sys.mem = mem_kb >> 10;
-  sys.swap = swap_kb >> 10;
-  sys.cpu = cpus;
   return sys;
 }
 

@@ -62,8 +62,12 @@ bool ReadListing(std::string_view json, size_t capacity, UserLimits* info);
 /// the isolation tool has isolation off.
 bool ReadUserLimits(const std::string& name, UserLimits* info, std::string* err);
 
-/// The host totals, from the host's meminfo and cpuinfo; all 0, logged,
-/// when they cannot be read.
+/// Reads the host totals from the host's meminfo and cpuinfo into
+/// `*sys`; false with the reason in `*err` when they cannot be read.
+bool ReadSystemInfo(SystemInfo* sys, std::string* err);
+
+/// The host totals (ReadSystemInfo); all 0, logged, when they cannot be
+/// read.
 SystemInfo GetSystemInfo();
 
 }  // namespace qx

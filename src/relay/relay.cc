@@ -1,6 +1,9 @@
 #include "relay/relay.h"
 
+#include <sys/stat.h>
+
 #include <climits>
+#include <string>
 
 #include "base/host.h"
 #include "base/text.h"
@@ -9,21 +12,58 @@
 
 namespace qx {
 
-bool DebugServerRunning() {
-  const std::string path = host().Path(paths::kPidFile);
-  std::string text, err;
-  FileId id;
-  if (!ReadOwnFile(path, &text, &err, &id)) return false;
-  int64_t pid;
-  if (!ParseInt64(text, &pid)) return false;
+namespace {
+
+/// Reads the PID file (its content into `*text`, its identity into `*id`)
+/// and tells what it names.
+DebugServerState Inspect(std::string* text, FileId* id) {
+  DebugServerState state;
+  state.path = host().Path(paths::kPidFile);
+  std::string err;
+  if (!ReadOwnFile(state.path, text, &err, id)) {
+    // Absent is the usual case; anything else that is there is not ours.
+    struct stat st;
+    if (::lstat(state.path.c_str(), &st) == 0) {
+      state.kind = DebugServerState::Kind::kIgnored;
+      state.detail = err;
+    }
+    return state;
+  }
+  if (!ParseInt64(*text, &state.pid)) {
+    state.kind = DebugServerState::Kind::kIgnored;
+    state.detail = "it holds no process id";
+    return state;
+  }
   // Only a positive id names one process. A file that names anything but
-  // our debug server is left over from one that has ended; it goes, unless
-  // a server starting meanwhile has put its own in its place.
-  if (pid > 0 && pid <= INT_MAX &&
-      IsOurServer(static_cast<pid_t>(pid), RelayExecutable(&err), host().debug_port))
-    return true;
-  RemoveOwnFileIfUnchanged(path, id, text);
-  return false;
+  // our debug server is left over from one that has ended.
+  if (state.pid > 0 && state.pid <= INT_MAX &&
+      IsOurServer(static_cast<pid_t>(state.pid), RelayExecutable(&err), host().debug_port)) {
+    state.kind = DebugServerState::Kind::kRunning;
+    state.port = host().debug_port;
+    return state;
+  }
+  state.kind = DebugServerState::Kind::kStale;
+  state.detail = "process " + std::to_string(state.pid) + " is not our debug server";
+  return state;
+}
+
+}  // namespace
+
+DebugServerState InspectDebugServer() {
+  std::string text;
+  FileId id;
+  return Inspect(&text, &id);
+}
+
+bool DebugServerRunning() {
+  std::string text;
+  FileId id;
+  const DebugServerState state = Inspect(&text, &id);
+  // A stale file goes, unless a server starting meanwhile has put its own
+  // in its place.
+  if (state.kind == DebugServerState::Kind::kStale)
+    RemoveOwnFileIfUnchanged(state.path, id, text);
+  return state.kind == DebugServerState::Kind::kRunning;
 }
 
 }  // namespace qx

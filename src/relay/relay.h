@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/debug_server_state.h"
 #include "base/env_map.h"
 
 namespace qx {
@@ -19,6 +20,10 @@ using DocumentProcessor = std::string (*)(const std::string& doc, EnvMap& env);
 /// runs our relay executable as our user and listens on the debug port. A
 /// PID file naming anything else is removed.
 bool DebugServerRunning();
+
+/// What the PID file says, as DebugServerRunning would find it, without
+/// removing anything.
+DebugServerState InspectDebugServer();
 
 /// Puts a new PID file holding this process's id in place of any old one;
 /// ends the process with status 1 when it cannot.

@@ -34,8 +34,12 @@ RunResult ZbrctlShowUserStatus(const std::string& user) {
   return RunProgram("zbrctl", args);
 }
 
+RunResult QxctlListUserRun(ReadBuffer* out) {
+  return RunProgramInto("qxctl", {"list-user", "--json", "--raw"}, out);
+}
+
 std::string_view QxctlListUser(ReadBuffer* out) {
-  const RunResult run = RunProgramInto("qxctl", {"list-user", "--json", "--raw"}, out);
+  const RunResult run = QxctlListUserRun(out);
   CheckRun(run);
   return JoinOutputLines(run, out);
 }

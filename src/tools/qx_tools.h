@@ -21,9 +21,11 @@ namespace qx {
 RunResult ZbrctlShowMode();
 /// `zbrctl --show-user-status USER`, found on PATH.
 RunResult ZbrctlShowUserStatus(const std::string& user);
-/// `qxctl list-user --json --raw`, found on PATH: the limits listing, its
-/// output lines joined without a separator (empty when the run failed,
-/// which is logged), read and joined in `*out`.
+/// `qxctl list-user --json --raw`, found on PATH: the limits listing as
+/// printed, read into `*out`.
+RunResult QxctlListUserRun(ReadBuffer* out);
+/// QxctlListUserRun, its output lines joined without a separator in
+/// `*out` (empty when the run failed, which is logged).
 std::string_view QxctlListUser(ReadBuffer* out);
 
 /// `qxctl delete-user --username=USER`: removes a user's limits record.

@@ -1,0 +1,247 @@
+// -check on a simulated host: all ok on a healthy one; each thing broken
+// alone turns exactly its own check to FAIL or warn, with its advice, and
+// the exit status follows. -check runs only the three read-only queries,
+// and -version prints the version the packages carry.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "test_host.h"
+
+namespace qx::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Calls = std::vector<std::vector<std::string>>;
+
+const std::string kListing =
+    "{\"err\":\"\",\"data\":[{\"Id\":1,\"Cpu\":100,\"Pmem\":-1,\"Smem\":-1,\"Nproc\":0,"
+    "\"Uname\":\"default\"},{\"Id\":2,\"Cpu\":50,\"Pmem\":1073741824,\"Smem\":0,\"Nproc\":64,"
+    "\"Uname\":\"web1\"}]}\n";
+
+/// Puts a file with `content` and `mode` at the fixed path `fixed`.
+void Put(const TestHost& host, std::string_view fixed, const std::string& content, int mode) {
+  fs::create_directories(fs::path(host.Path(fixed)).parent_path());
+  fs::remove(host.Path(fixed));
+  host.WriteFile(fixed, content);
+  ASSERT_EQ(::chmod(host.Path(fixed).c_str(), static_cast<mode_t>(mode)), 0);
+}
+
+/// Gives `host` the files of a healthy host: the plugin installed as the
+/// packages install it, -init done, a log.
+void InstallPlugin(TestHost& host) {
+  Put(host, "/usr/local/mgr5/addon/qx-isp-plugin", "#!/bin/sh\n", 0750);
+  Put(host, "/usr/local/mgr5/addon/qx-isp-plugin-relay", "#!/bin/sh\n", 0750);
+  std::ifstream description(QX_SOURCE_DIR "/dist/ispmgr_mod_qx.xml", std::ios::binary);
+  std::stringstream text;
+  text << description.rdbuf();
+  Put(host, "/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", text.str(), 0644);
+  for (const char* file : {"qxfs", "qxcpu", "qxcputype", "qxmem", "qxmemtype", "qxswap",
+                           "qxswaptype", "qxproc", "qxproctype"})
+    Put(host, std::string("/usr/local/mgr5/etc/sql/preset.addon/") + file, "", 0644);
+  host.WriteFile("/var/log/qxplugin.log", "{}\n");
+}
+
+/// Has the tools and the panel of `host` answer as on a healthy host;
+/// rules added before these come first.
+void AnswerQueries(TestHost& host) {
+  host.Answer("qxctl", {"list-user", "--json", "--raw"}, kListing);
+  host.Answer("zbrctl", {"--show-mode"}, "enabled by default\n");
+  host.Answer("mgrctl", {"-m", "ispmgr", "user"}, "name=web1 active=on fullname=Web\n");
+}
+
+/// The check lines of `out` (without the count line).
+std::vector<std::string> CheckLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (!lines.empty()) lines.pop_back();
+  return lines;
+}
+
+TEST(SelfCheck, HealthyHostIsAllOkAndOnlyAsks) {
+  TestHost host;
+  InstallPlugin(host);
+  AnswerQueries(host);
+  fs::remove(host.Path("/var/log/qxplugin.log"));
+  const Outcome o = host.Run({.args = {"-check"}});
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(o.err, "");
+  const std::vector<std::string> lines = CheckLines(o.out);
+  ASSERT_EQ(lines.size(), 17u) << o.out;
+  for (const std::string& line : lines) EXPECT_EQ(line.substr(0, 6), "ok    ") << line;
+  EXPECT_NE(o.out.find("\n17 checks: 17 ok, 0 warn, 0 FAIL\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("ok    limits listing (qxctl list-user --json --raw): 1 records and the "
+                       "defaults\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("ok    panel users (mgrctl -m ispmgr user): 1 users\n"), std::string::npos);
+  EXPECT_NE(o.out.find("ok    host totals: 2 processors, 4000 MiB memory, 2000 MiB swap\n"),
+            std::string::npos);
+  // Read-only: the three queries, and not even the log made.
+  EXPECT_EQ(host.Calls(), (Calls{{"qxctl", "list-user", "--json", "--raw"},
+                                 {"zbrctl", "--show-mode"},
+                                 {"mgrctl", "-m", "ispmgr", "user"}}));
+  EXPECT_FALSE(fs::exists(host.Path("/var/log/qxplugin.log")));
+}
+
+TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
+  struct Case {
+    std::string what;
+    std::function<void(TestHost&)> brk;
+    std::string line_start;  // verdict and subject
+    std::string advice;      // a piece of the advice after " -> "
+  } cases[] = {
+      {"missing tool",
+       [](TestHost& h) { fs::remove(h.Path("/usr/sbin/qxps")); },
+       "FAIL  tool qxps: ", "install the QX limits tools"},
+      {"non-executable tool",
+       [](TestHost& h) { Put(h, "/usr/sbin/qx-stats", "#!/bin/sh\n", 0644); },
+       "FAIL  tool qx-stats: ", "chmod 0755 "},
+      {"failing tool",
+       [](TestHost& h) { h.Answer("qxctl", {"list-user"}, "", 1); },
+       "FAIL  limits listing (qxctl list-user --json --raw): qxctl list-user --json --raw: exit "
+       "status 1",
+       "run qxctl list-user --json --raw to see why"},
+      {"tool killed",
+       [](TestHost& h) { h.Answer("mgrctl", {"-m", "ispmgr", "user"}, "", -9); },
+       "FAIL  panel users (mgrctl -m ispmgr user): mgrctl -m ispmgr user: signal: Killed",
+       "is the panel installed and running?"},
+      {"hanging tool",
+       [](TestHost& h) { Put(h, "/usr/sbin/zbrctl", "#!/bin/sh\nexec sleep 60\n", 0755); },
+       "FAIL  isolation mode (zbrctl --show-mode): zbrctl --show-mode: signal: Killed, no answer "
+       "within 10 s",
+       "run zbrctl --show-mode to see why"},
+      {"unreadable listing",
+       [](TestHost& h) { h.Answer("qxctl", {"list-user"}, "Usage: qxctl COMMAND\n"); },
+       "FAIL  limits listing (qxctl list-user --json --raw): what it prints is not a limits "
+       "listing",
+       "\"QX user info get error\""},
+      {"listing without defaults",
+       [](TestHost& h) {
+         h.Answer("qxctl", {"list-user"}, "{\"data\":[{\"Uname\":\"web1\",\"Cpu\":5}]}");
+       },
+       "warn  limits listing (qxctl list-user --json --raw): 1 records, no \"default\" record",
+       "save the server settings form"},
+      {"unknown isolation mode",
+       [](TestHost& h) { h.Answer("zbrctl", {"--show-mode"}, "maybe\n"); },
+       "warn  isolation mode (zbrctl --show-mode): unknown mode \"maybe\"",
+       "reads as isolation off"},
+      {"panel users without records",
+       [](TestHost& h) {
+         h.Answer("mgrctl", {"-m", "ispmgr", "user"},
+                  "name=web1\nname=a\nname=b\nname=c\nname=d\nname=e\nname=f\n");
+       },
+       "warn  limits records of the panel users: 6 panel users have none: a, b, c, d, e and 1 "
+       "more",
+       "saving a user's form"},
+      {"no isolation tool",
+       [](TestHost& h) { fs::remove(h.Path("/usr/sbin/zbrctl")); },
+       "warn  tool zbrctl: ", "install the Zembra isolation tool"},
+      {"missing description",
+       [](TestHost& h) { fs::remove(h.Path("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml")); },
+       "FAIL  description: open ", "reinstall the package"},
+      {"description not naming a function",
+       [](TestHost& h) {
+         std::string text = h.ReadFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml");
+         text.replace(text.find("<func name=\"showactiveqx\"/>"), 27, "");
+         h.WriteFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", text);
+       },
+       "FAIL  description: ", "reinstall the package"},
+      {"broken description",
+       [](TestHost& h) { h.WriteFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", "<mgrdata>"); },
+       "FAIL  description: ", "reinstall the package"},
+      {"missing addon file",
+       [](TestHost& h) { fs::remove(h.Path("/usr/local/mgr5/etc/sql/preset.addon/qxmemtype")); },
+       "FAIL  preset addon files: ", "run qx-isp-plugin -init"},
+      {"unwritable log",
+       [](TestHost& h) {
+         fs::remove(h.Path("/var/log/qxplugin.log"));
+         fs::create_directory(h.Path("/var/log/qxplugin.log"));
+       },
+       "FAIL  log: ", "make it a file that root can append to"},
+      {"plugin open to others",
+       [](TestHost& h) {
+         ::chmod(h.Path("/usr/local/mgr5/addon/qx-isp-plugin").c_str(), 0757);
+       },
+       "FAIL  plugin: ", "chmod 0750 "},
+      {"relay missing",
+       [](TestHost& h) { fs::remove(h.Path("/usr/local/mgr5/addon/qx-isp-plugin-relay")); },
+       "warn  debug relay executable: ", "-debug cannot start"},
+      {"stale PID file",
+       [](TestHost& h) { h.WriteFile("/tmp/myprogram.pid", std::to_string(::getpid())); },
+       "warn  debug relay: stale PID file ", "the next panel request removes it"},
+      {"unreadable host totals",
+       [](TestHost& h) { fs::remove(h.Path("/proc/cpuinfo")); },
+       "FAIL  host totals: ", "/proc must be mounted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host;
+    InstallPlugin(host);
+    c.brk(host);
+    AnswerQueries(host);
+    const Outcome o = host.Run({.args = {"-check"}});
+    std::vector<std::string> broken;
+    for (const std::string& line : CheckLines(o.out))
+      if (line.rfind("ok    ", 0) != 0) broken.push_back(line);
+    ASSERT_EQ(broken.size(), 1u) << o.out;
+    EXPECT_EQ(broken[0].rfind(c.line_start, 0), 0u) << broken[0];
+    const size_t arrow = broken[0].find(" -> ");
+    ASSERT_NE(arrow, std::string::npos) << broken[0];
+    EXPECT_NE(broken[0].find(c.advice, arrow), std::string::npos) << broken[0];
+    const bool fail = c.line_start.rfind("FAIL", 0) == 0;
+    EXPECT_EQ(o.status, fail ? 1 : 0);
+    EXPECT_NE(o.out.find(fail ? " 0 warn, 1 FAIL\n" : " 1 warn, 0 FAIL\n"), std::string::npos)
+        << o.out;
+    // Nothing was changed: the stale PID file, for one, stays.
+    if (c.what == "stale PID file") EXPECT_TRUE(fs::exists(host.Path("/tmp/myprogram.pid")));
+  }
+}
+
+TEST(SelfCheck, RunsNoProgramButTheQueries) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace";
+  TestHost host;
+  InstallPlugin(host);
+  AnswerQueries(host);
+  const std::string trace = host.Root() + "/.trace";
+  const Outcome o =
+      host.Run({.args = {"-check"},
+                .wrapper = {"/usr/bin/strace", "-f", "-qq", "-v", "-s", "4096", "-e",
+                            "trace=execve", "-e", "signal=none", "-o", trace}});
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  // Every execve that succeeded, by its arguments.
+  std::vector<std::string> runs;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("execve(") == std::string::npos || line.find(") = 0") == std::string::npos)
+      continue;
+    const size_t args = line.find(", [");
+    runs.push_back(line.substr(args + 2, line.find("], ", args) - args - 1));
+  }
+  ASSERT_EQ(runs.size(), 4u) << o.out;
+  EXPECT_EQ(runs[0], "[\"" QX_SANDBOX_BIN "\", \"-check\"]");
+  EXPECT_EQ(runs[1], "[\"qxctl\", \"list-user\", \"--json\", \"--raw\"]");
+  EXPECT_EQ(runs[2], "[\"zbrctl\", \"--show-mode\"]");
+  EXPECT_EQ(runs[3], "[\"" + host.Path("/usr/local/mgr5/sbin/mgrctl") +
+                         "\", \"-m\", \"ispmgr\", \"user\"]");
+}
+
+TEST(SelfCheck, VersionIsThePackagesVersion) {
+  TestHost host;
+  const Outcome o = host.Run({.args = {"-version"}});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "qx-isp-plugin " QX_VERSION "\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(host.Calls().empty());
+}
+
+}  // namespace
+}  // namespace qx::testing
