@@ -9,7 +9,9 @@
 #  (b) right after another user has opened 2,000 connections to the debug
 #      port in a burst (the server still has them to refuse).
 # Target: at most 1.1 each. (a) compares medians of 20 requests, (b) the
-# mean of the one request right after each burst with that of one before.
+# median of the one request right after each burst with that of one made
+# before it (single requests are noisy: the ratio of the means is printed
+# too).
 #   bench/relay_busy_host.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -132,15 +134,18 @@ for _ in range(max(1, rounds // 5)):
 print("(a) 50,000 other sockets open: forwarded request %.2f ms, quiet %.2f ms, ratio %.2f"
       % (busy_a * 1e3 / max(1, rounds // 5), quiet_a * 1e3 / max(1, rounds // 5), busy_a / quiet_a))
 
-quiet_b = busy_b = 0.0
+quiet_b, busy_b = [], []
 for _ in range(rounds):
-    quiet_b += forward()
+    quiet_b.append(forward())
     pid = burst(2000)
-    busy_b += forward()
+    busy_b.append(forward())
     end(pid)
     time.sleep(0.3)
+median = lambda xs: sorted(xs)[len(xs) // 2]
 print("(b) right after another user's burst of 2,000 connections: forwarded request %.2f ms,"
-      " quiet %.2f ms, ratio %.2f" % (busy_b * 1e3 / rounds, quiet_b * 1e3 / rounds, busy_b / quiet_b))
+      " quiet %.2f ms, ratio %.2f (medians of %d; of the means %.2f)"
+      % (median(busy_b) * 1e3, median(quiet_b) * 1e3, median(busy_b) / median(quiet_b), rounds,
+         sum(busy_b) / sum(quiet_b)))
 PY
 said=$(sed 's/^.\{20\}//' "$root/server.err" |
   awk '/^Соединение отклонено: / {n++} /^Соединений отклонено: / {n += $3} END {print n + 0}')
