@@ -68,7 +68,10 @@ os.setgid(65534); os.setuid(65534)
 conns = []
 for _ in range(64):
     s = socket.socket()
-    s.connect(("127.0.0.1", int(sys.argv[1])))
+    try:
+        s.connect(("127.0.0.1", int(sys.argv[1])))
+    except OSError:
+        pass  # reset by the server before connect came back
     conns.append(s)
 while True:
     time.sleep(60)

@@ -749,12 +749,11 @@ TEST_F(RelayTest, AnotherUsersConnectionsAreClosedUnreadAndHoldNothingUp) {
   // request, the right password included: none is read or answered.
   const int port = port_;
   const std::string raw = HttpRequest("POST", Body({"ACTION_NAME=x"}, "<doc/>"));
+  // A connect of theirs may itself already see the server's reset.
   const OtherUser other([port, raw] {
-    for (int i = 0; i < 64; ++i) {
-      if (Connect(port) < 0) return false;
-    }
+    for (int i = 0; i < 64; ++i) Connect(port);
     const int fd = Connect(port);
-    if (fd < 0) return false;
+    if (fd < 0) return true;
     SendAll(fd, raw);
     char byte;
     const ssize_t n = recv(fd, &byte, 1, 0);
@@ -815,9 +814,7 @@ TEST_F(RelayTest, AFullStderrHoldsUpNoConnection) {
   close(err_pipe[1]);
   const int port = port_;
   const OtherUser other([port] {
-    for (int i = 0; i < 200; ++i) {
-      if (Connect(port) < 0) return false;
-    }
+    for (int i = 0; i < 200; ++i) Connect(port);  // a reset one is refused too
     return true;
   });
   const Spawned forwarding = host_.Spawn(
