@@ -38,11 +38,10 @@ StdinRead ReadStdinBefore(std::chrono::steady_clock::time_point deadline, std::s
     doc->reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return StdinRead::kTimedOut;
+    const int left = PollTimeout(deadline);
+    if (left == 0) return StdinRead::kTimedOut;
     pollfd in = {STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&in, 1, static_cast<int>(left.count()));
+    const int ready = ::poll(&in, 1, left);
     if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     if (ready < 0) {
       *err = SysError("poll /dev/stdin");

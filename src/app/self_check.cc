@@ -18,6 +18,7 @@
 #include "base/runner.h"
 #include "base/text.h"
 #include "forms/preset_addon.h"
+#include "forms/preset_edit.h"
 #include "limits/listing.h"
 #include "limits/sliders.h"
 #include "limits/user_limits.h"
@@ -341,12 +342,7 @@ CheckLine PanelUsers(std::vector<std::string>* users, bool* read) {
                 "presets cannot be applied and the usage list stays empty: is the panel "
                 "installed and running? Run " +
                     host().Path(paths::kMgrctl) + " -m ispmgr user to see why");
-  for (const std::string& line : OutputLines(run)) {
-    for (const std::string_view field : ListFields(line)) {
-      KeyValue kv;
-      if (SplitKeyValue(field, &kv) && kv.key == "name") users->emplace_back(kv.value);
-    }
-  }
+  *users = ListedUserNames(OutputLines(run));
   return Ok(subject, std::to_string(users->size()) + " users");
 }
 

@@ -108,8 +108,8 @@ std::string RelayExecutable(std::string* err) {
 bool OurUserListensOn(int port) {
   SocketOwner owner;
   std::string err;
-  return FindListenerOwner(port, &owner, &err) == OwnerLookup::kFound && owner.Known() &&
-         owner.uid == ::geteuid();
+  return FindListenerOwner(port, &owner, &err) == OwnerLookup::kFound &&
+         owner.OwnedBy(::geteuid());
 }
 
 bool ClientIsOurUser(int sock, std::string* err) {
@@ -137,19 +137,18 @@ bool ServerIsOurUser(int sock, std::string* err) {
   if (!LoopbackEnds(sock, &own_port, &peer_port, err) ||
       !PeerOwner(own_port, peer_port, &peer, err))
     return false;
-  if (peer.Known()) {
-    *err = ServerRefusal(peer, nullptr, ::geteuid());
-    return err->empty();
+  if (!peer.Known()) {
+    // Not yet accepted: the connection is in the queue of the port's
+    // listener, which always has an owner. Asked again after it, the peer
+    // may have been accepted meanwhile, and then its owner decides.
+    SocketOwner listener;
+    const OwnerLookup found = FindListenerOwner(peer_port, &listener, err);
+    if (found == OwnerLookup::kFailed) return false;
+    *err = ServerRefusal(peer, found == OwnerLookup::kFound ? &listener : nullptr, ::geteuid());
+    if (!err->empty() || !PeerOwner(own_port, peer_port, &peer, err)) return false;
+    if (!peer.Known()) return true;
   }
-  // Not yet accepted: the connection is in the queue of the port's
-  // listener, which always has an owner. Asked again after it, the peer
-  // may have been accepted meanwhile, and then its owner decides.
-  SocketOwner listener;
-  const OwnerLookup found = FindListenerOwner(peer_port, &listener, err);
-  if (found == OwnerLookup::kFailed) return false;
-  *err = ServerRefusal(peer, found == OwnerLookup::kFound ? &listener : nullptr, ::geteuid());
-  if (!err->empty() || !PeerOwner(own_port, peer_port, &peer, err)) return false;
-  *err = peer.Known() ? ServerRefusal(peer, nullptr, ::geteuid()) : "";
+  *err = ServerRefusal(peer, nullptr, ::geteuid());
   return err->empty();
 }
 
@@ -159,8 +158,8 @@ bool IsOurServer(pid_t pid, const std::string& exe, int port) {
   std::string status, err;
   if (!ReadFile(proc + "/status", &status, &err) || !HasOurUser(status)) return false;
   SocketOwner listener;
-  return FindListenerOwner(port, &listener, &err) == OwnerLookup::kFound && listener.Known() &&
-         listener.uid == ::geteuid() && Holds(proc + "/fd", listener.inode);
+  return FindListenerOwner(port, &listener, &err) == OwnerLookup::kFound &&
+         listener.OwnedBy(::geteuid()) && Holds(proc + "/fd", listener.inode);
 }
 
 }  // namespace qx

@@ -214,7 +214,7 @@ std::string ServerRefusal(const SocketOwner& peer, const SocketOwner* listener, 
   if (peer.Known())
     return peer.uid == ours ? "" : "the other end belongs to the user " + std::to_string(peer.uid);
   if (listener == nullptr) return "the other end has no owner, and nothing listens on the port";
-  if (!listener->Known() || listener->uid != ours)
+  if (!listener->OwnedBy(ours))
     return "the other end has no owner yet, and the port's listener belongs to the user " +
            std::to_string(listener->uid);
   return "";

@@ -23,6 +23,8 @@ struct SocketOwner {
 
   /// A process holds the socket, so `uid` is whose it is.
   bool Known() const { return inode != 0; }
+  /// A process of the user `user` holds the socket.
+  bool OwnedBy(uid_t user) const { return Known() && uid == user; }
 };
 
 /// How a question for a socket's owner ended.
