@@ -39,10 +39,18 @@ void Put(const TestHost& host, std::string_view fixed, const std::string& conten
 void InstallPlugin(TestHost& host) {
   Put(host, "/usr/local/mgr5/addon/qx-isp-plugin", "#!/bin/sh\n", 0750);
   Put(host, "/usr/local/mgr5/addon/qx-isp-plugin-relay", "#!/bin/sh\n", 0750);
-  std::ifstream description(QX_SOURCE_DIR "/dist/ispmgr_mod_qx.xml", std::ios::binary);
-  std::stringstream text;
-  text << description.rdbuf();
-  Put(host, "/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", text.str(), 0644);
+  // The description and the icons as the install rules lay them out.
+  for (const std::string fixed : {"/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml",
+                                  "/usr/local/mgr5/skins/qx-isp-plugin/qx.svg",
+                                  "/usr/local/mgr5/skins/qx-isp-plugin/showstatqx.svg",
+                                  "/usr/local/mgr5/skins/qx-isp-plugin/showactiveqx.svg",
+                                  "/usr/local/mgr5/skins/qx-isp-plugin/showuserstats.svg"}) {
+    std::ifstream installed(QX_INSTALLED_DIR + fixed, std::ios::binary);
+    ASSERT_TRUE(installed.good()) << fixed;
+    std::stringstream text;
+    text << installed.rdbuf();
+    Put(host, fixed, text.str(), 0644);
+  }
   for (const char* file : {"qxfs", "qxcpu", "qxcputype", "qxmem", "qxmemtype", "qxswap",
                            "qxswaptype", "qxproc", "qxproctype"})
     Put(host, std::string("/usr/local/mgr5/etc/sql/preset.addon/") + file, "", 0644);
@@ -75,14 +83,20 @@ TEST(SelfCheck, HealthyHostIsAllOkAndOnlyAsks) {
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_EQ(o.err, "");
   const std::vector<std::string> lines = CheckLines(o.out);
-  ASSERT_EQ(lines.size(), 17u) << o.out;
+  ASSERT_EQ(lines.size(), 19u) << o.out;
   for (const std::string& line : lines) EXPECT_EQ(line.substr(0, 6), "ok    ") << line;
-  EXPECT_NE(o.out.find("\n17 checks: 17 ok, 0 warn, 0 FAIL\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\n19 checks: 19 ok, 0 warn, 0 FAIL\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("ok    limits listing (qxctl list-user --json --raw): 1 records and the "
                        "defaults\n"),
             std::string::npos)
       << o.out;
   EXPECT_NE(o.out.find("ok    panel users (mgrctl -m ispmgr user): 1 users\n"), std::string::npos);
+  EXPECT_NE(o.out.find("ok    menus: ISPmanager 5 and ispmanager 6 menus list the 3 pages for the "
+                       "levels admin+, user\n"),
+            std::string::npos);
+  EXPECT_NE(o.out.find("ok    menu icons: 4 icons installed under " + host.Path("/usr/local/mgr5/skins/") +
+                       "\n"),
+            std::string::npos);
   EXPECT_NE(o.out.find("ok    host totals: 2 processors, 4000 MiB memory, 2000 MiB swap\n"),
             std::string::npos);
   // Read-only: the three queries, and not even the log made.
@@ -155,6 +169,26 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
          h.WriteFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", text);
        },
        "FAIL  description: ", "reinstall the package"},
+      {"description without the modern menu",
+       [](TestHost& h) {
+         std::string text = h.ReadFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml");
+         const size_t from = text.rfind("<modernmenu>"), to = text.rfind("</modernmenu>");
+         text.erase(from, to + 13 - from);
+         h.WriteFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", text);
+       },
+       "FAIL  menus: the ispmanager 6 menu (modernmenu) lacks showuserstats (level user)",
+       "the plugin's pages cannot be reached from that menu: reinstall the package"},
+      {"page in no menu",
+       [](TestHost& h) {
+         std::string text = h.ReadFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml");
+         for (size_t at; (at = text.find("<node name=\"showactiveqx\"")) != std::string::npos;)
+           text.erase(at, text.find("/>", at) + 2 - at);
+         h.WriteFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", text);
+       },
+       "FAIL  menus: no menu lists showactiveqx", "reinstall the package"},
+      {"icon removed",
+       [](TestHost& h) { fs::remove(h.Path("/usr/local/mgr5/skins/qx-isp-plugin/showstatqx.svg")); },
+       "warn  menu icons: ", "the ispmanager 6 menu shows that entry without an icon"},
       {"broken description",
        [](TestHost& h) { h.WriteFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", "<mgrdata>"); },
        "FAIL  description: ", "reinstall the package"},
@@ -201,6 +235,9 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
     EXPECT_EQ(o.status, fail ? 1 : 0);
     EXPECT_NE(o.out.find(fail ? " 0 warn, 1 FAIL\n" : " 1 warn, 0 FAIL\n"), std::string::npos)
         << o.out;
+    if (c.what == "icon removed") {
+      EXPECT_NE(broken[0].find("/qx-isp-plugin/showstatqx.svg is missing -> "), std::string::npos);
+    }
     // Nothing was changed: the stale PID file, for one, stays.
     if (c.what == "stale PID file") EXPECT_TRUE(fs::exists(host.Path("/tmp/myprogram.pid")));
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/dispatcher.h"
+#include "app/plugin_description.h"
 #include "base/file_io.h"
 #include "base/host.h"
 #include "base/read_buffer.h"
@@ -25,7 +26,6 @@
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
 #include "xmlpipe/ascii_case.h"
-#include "xmlpipe/xml_reader.h"
 
 namespace qx {
 
@@ -121,39 +121,31 @@ CheckLine InstalledExecutable(std::string subject, std::string_view fixed, Verdi
 }
 
 /// The plugin description: there, well-formed, naming our handler and,
-/// under it, every function and event that the dispatcher serves.
-CheckLine Description() {
+/// under it, every function and event that the dispatcher serves. What it
+/// declares goes to `*description`; `*read` tells whether it was read.
+CheckLine Description(PluginDescription* description, bool* read) {
   const std::string subject = "description";
   const std::string path = host().Path(paths::kDescription);
   const std::string advice =
       std::string(kReinstall) + " (the panel reads the description when it restarts)";
   std::string text, err;
+  *read = false;
   if (!ReadFile(path, &text, &err)) return Fail(subject, err, advice);
-  XmlReader reader(text);
-  bool ours = false, in_ours = false;
-  std::set<std::string, std::less<>> named;
-  for (;;) {
-    if (!reader.Next()) return Fail(subject, path + " is not well-formed XML", advice);
-    const Token& t = reader.Current();
-    if (t.kind == TokenKind::kNone) break;
-    if (t.kind == TokenKind::kEndElement && t.name == "handler") in_ours = false;
-    if (t.kind != TokenKind::kStartElement) continue;
-    std::string_view name;
-    for (const Attr& a : t.attrs)
-      if (a.name == "name") name = a.value;
-    if (t.name == "handler" && name == kHandlerName) ours = in_ours = true;
-    if (in_ours && (t.name == "func" || t.name == "event")) named.emplace(name);
-  }
-  if (!ours)
+  if (!ReadPluginDescription(text, kHandlerName, description))
+    return Fail(subject, path + " is not well-formed XML", advice);
+  if (!description->has_handler)
     return Fail(subject, path + " names no handler " + std::string(kHandlerName), advice);
+  *read = true;
+  std::set<std::string_view> named(description->funcs.begin(), description->funcs.end());
+  named.insert(description->events.begin(), description->events.end());
   std::vector<std::string> unnamed, extra;
   std::set<std::string_view> served;
   for (const Route& r : Routes()) {
     served.insert(r.name);
     if (!named.contains(r.name)) unnamed.emplace_back(r.name);
   }
-  for (const std::string& n : named)
-    if (!served.contains(n)) extra.push_back(n);
+  for (const std::string_view n : named)
+    if (!served.contains(n)) extra.emplace_back(n);
   if (!unnamed.empty())
     return Fail(subject, path + " does not name " + Join(unnamed, ", ") +
                              ": the panel does not call the plugin for them",
@@ -163,6 +155,82 @@ CheckLine Description() {
                 advice);
   return Ok(subject, path + " names the handler " + std::string(kHandlerName) + " and its " +
                          std::to_string(served.size()) + " functions and events");
+}
+
+/// Adds "level/name" to `*entries` for `node` and every entry under it.
+void CollectEntries(const std::string& level, const MenuNode& node,
+                    std::set<std::string>* entries) {
+  entries->insert(level + "/" + node.name);
+  for (const MenuNode& n : node.nodes) CollectEntries(level, n, entries);
+}
+
+/// The menus: each page of the plugin in the classic menu (ISPmanager 5)
+/// and, for the same levels, in the modern one (ispmanager 6).
+CheckLine Menus(const PluginDescription& description) {
+  const std::string subject = "menus";
+  const std::string advice =
+      "the plugin's pages cannot be reached from that menu: " + std::string(kReinstall) +
+      " (the panel reads the description when it restarts)";
+  std::set<std::string> entries[2];  // classic, modern
+  std::set<std::string> levels;
+  for (const Menu& menu : description.menus)
+    for (const MenuNode& node : menu.nodes) CollectEntries(menu.level, node, &entries[menu.modern]);
+  std::vector<std::string> unlisted, not_modern;
+  for (const std::string& func : description.funcs) {
+    bool listed = false;
+    for (const std::string& entry : entries[0]) {
+      if (!entry.ends_with("/" + func)) continue;
+      listed = true;
+      const std::string level = entry.substr(0, entry.size() - func.size() - 1);
+      levels.insert(level);
+      if (!entries[1].contains(entry)) not_modern.push_back(func + " (level " + level + ")");
+    }
+    if (!listed) unlisted.push_back(func);
+  }
+  if (!unlisted.empty())
+    return Fail(subject, "no menu lists " + Join(unlisted, ", "), advice);
+  if (!not_modern.empty())
+    return Fail(subject,
+                "the ispmanager 6 menu (modernmenu) lacks " + Join(not_modern, ", "), advice);
+  return Ok(subject, "ISPmanager 5 and ispmanager 6 menus list the " +
+                         std::to_string(description.funcs.size()) + " pages for the levels " +
+                         Join(std::vector<std::string>(levels.begin(), levels.end()), ", "));
+}
+
+/// Adds the icons of `node` and the entries under it to `*icons`.
+void CollectIcons(const MenuNode& node, std::set<std::string>* icons) {
+  if (!node.icon.empty()) icons->insert(node.icon);
+  for (const MenuNode& n : node.nodes) CollectIcons(n, icons);
+}
+
+/// The icons of the modern menu are installed where the panel serves them.
+CheckLine MenuIcons(const PluginDescription& description) {
+  const std::string subject = "menu icons";
+  std::set<std::string> icons;
+  for (const Menu& menu : description.menus)
+    for (const MenuNode& node : menu.nodes) CollectIcons(node, &icons);
+  std::vector<std::string> faults;
+  for (const std::string& icon : icons) {
+    const std::string fixed = IconFile(icon);
+    if (fixed.empty()) {
+      faults.push_back(icon + " is not under /manimg/");
+      continue;
+    }
+    const std::string file = host().Path(fixed);
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) {
+      faults.push_back(errno == ENOENT ? file + " is missing" : SysError("stat " + file));
+    } else if (!S_ISREG(st.st_mode)) {
+      faults.push_back(file + " is not a file");
+    }
+  }
+  if (!faults.empty())
+    return Warn(subject, Join(faults, "; "),
+                std::string(faults.size() == 1 ? "the ispmanager 6 menu shows that entry"
+                                               : "the ispmanager 6 menu shows those entries") +
+                    " without an icon: " + std::string(kReinstall));
+  return Ok(subject, std::to_string(icons.size()) + " icons installed under " +
+                         host().Path(paths::kSkinsDir));
 }
 
 /// The log: it can be appended to (opened without creating it), and its
@@ -417,7 +485,13 @@ int SelfCheck(DebugServerState (*inspect_relay)()) {
                                  "the panel cannot run the plugin"));
   report.Add(InstalledExecutable("debug relay executable", paths::kPluginRelay, Verdict::kWarn,
                                  "-debug cannot start"));
-  report.Add(Description());
+  PluginDescription description;
+  bool description_read = false;
+  report.Add(Description(&description, &description_read));
+  if (description_read) {
+    report.Add(Menus(description));
+    report.Add(MenuIcons(description));
+  }
   report.Add(Log());
 
   // A query is asked only of a tool that PATH finds: the tool's lines say

@@ -20,6 +20,9 @@ inline constexpr std::string_view kPlugin = "/usr/local/mgr5/addon/qx-isp-plugin
 inline constexpr std::string_view kPluginRelay = "/usr/local/mgr5/addon/qx-isp-plugin-relay";
 inline constexpr std::string_view kDescription = "/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml";
 inline constexpr std::string_view kPresetAddonDir = "/usr/local/mgr5/etc/sql/preset.addon/";
+/// The panel's skins, which it serves as /manimg/; the plugin's icons are
+/// in a folder of their own there.
+inline constexpr std::string_view kSkinsDir = "/usr/local/mgr5/skins/";
 inline constexpr std::string_view kQxctl = "/usr/sbin/qxctl";
 inline constexpr std::string_view kZbrctl = "/usr/sbin/zbrctl";
 inline constexpr std::string_view kQxps = "/usr/sbin/qxps";
