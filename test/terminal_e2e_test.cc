@@ -96,7 +96,8 @@ TEST(Terminal, WhatThePanelStartsKeepsItsTexts) {
     SCOPED_TRACE(l.what);
     TestHost host;
     Env env = l.env;
-    env.insert(env.end(), {{"ACTION_NAME", "site.edit"}, {"AUTH_LEVEL", "30"}, {"PARAM_sok", "ok"}});
+    env.insert(env.end(),
+               {{"ACTION_NAME", "site.edit"}, {"AUTH_LEVEL", "30"}, {"PARAM_sok", "ok"}});
     const Outcome o = host.Run({.env = env, .stdin_doc = "<doc lang=\"en\"/>"});
     EXPECT_EQ(o.out, ErrorAnswer("No site name was given.", Lang::kEn));
     EXPECT_EQ(o.err, "site name empty\n");

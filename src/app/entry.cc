@@ -148,7 +148,8 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
   opts.forward_to_server = relay.another_instance_running();
   SetOptions(opts);
   if (opts.debug && opts.forward_to_server) {
-    WriteAll(STDOUT_FILENO, std::string(Say(Phrase::kDebugAlreadyRunning, opts.console_lang)) + "\n");
+    WriteAll(STDOUT_FILENO,
+             std::string(Say(Phrase::kDebugAlreadyRunning, opts.console_lang)) + "\n");
     return 1;
   }
   if (opts.debug) relay.start_server(ProcessDocument);

@@ -132,7 +132,8 @@ CheckLine InstalledExecutable(std::string subject, std::string_view fixed, Verdi
   }
   if ((mode & 022) != 0)
     return Fail(subject, Text(Phrase::kCheckWritableByOthers, {found}), chmod);
-  if ((mode & S_IXUSR) == 0) return Fail(subject, Text(Phrase::kCheckNotExecutable, {found}), chmod);
+  if ((mode & S_IXUSR) == 0)
+    return Fail(subject, Text(Phrase::kCheckNotExecutable, {found}), chmod);
   if (mode != kInstalledMode) return Warn(subject, found, Text(Phrase::kCheckAsPackaged, {chmod}));
   return Ok(std::move(subject), found);
 }

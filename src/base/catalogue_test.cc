@@ -163,12 +163,15 @@ TEST(Catalogue, CountedTextsAgreeWithTheirNumber) {
     uint64_t count;
     std::string want;
   } cases[] = {
-      {Lang::kEn, 0, "0 records"},    {Lang::kEn, 1, "1 record"},     {Lang::kEn, 2, "2 records"},
-      {Lang::kEn, 21, "21 records"},  {Lang::kRu, 0, "0 записей"},    {Lang::kRu, 1, "1 запись"},
-      {Lang::kRu, 2, "2 записи"},     {Lang::kRu, 4, "4 записи"},     {Lang::kRu, 5, "5 записей"},
-      {Lang::kRu, 11, "11 записей"},  {Lang::kRu, 12, "12 записей"},  {Lang::kRu, 14, "14 записей"},
-      {Lang::kRu, 21, "21 запись"},   {Lang::kRu, 22, "22 записи"},   {Lang::kRu, 111, "111 записей"},
-      {Lang::kRu, 101, "101 запись"}, {Lang::kRu, 1012, "1012 записей"},
+      {Lang::kEn, 0, "0 records"},     {Lang::kEn, 1, "1 record"},
+      {Lang::kEn, 2, "2 records"},     {Lang::kEn, 21, "21 records"},
+      {Lang::kRu, 0, "0 записей"},     {Lang::kRu, 1, "1 запись"},
+      {Lang::kRu, 2, "2 записи"},      {Lang::kRu, 4, "4 записи"},
+      {Lang::kRu, 5, "5 записей"},     {Lang::kRu, 11, "11 записей"},
+      {Lang::kRu, 12, "12 записей"},   {Lang::kRu, 14, "14 записей"},
+      {Lang::kRu, 21, "21 запись"},    {Lang::kRu, 22, "22 записи"},
+      {Lang::kRu, 101, "101 запись"},  {Lang::kRu, 111, "111 записей"},
+      {Lang::kRu, 1012, "1012 записей"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SayCount(Phrase::kCheckRecords, c.lang, c.count, {std::to_string(c.count)}), c.want);

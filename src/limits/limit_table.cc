@@ -30,7 +30,8 @@ int64_t SwapFromBytes(int64_t bytes) {
 
 const std::array<Limit, kLimitCount> kLimits = {{
     {"qxcpu", false, "--cpu=", "%", Phrase::kCpuCaption, Phrase::kCpuUnlimited,
-     Phrase::kCpuDefault, Phrase::kPercentValue, std::nullopt, [](const ListingRow& row) { return row.cpu; }, 10,
+     Phrase::kCpuDefault, Phrase::kPercentValue, std::nullopt,
+     [](const ListingRow& row) { return row.cpu; }, 10,
      [](const SystemInfo& sys) { return sys.cpu * 100; },
      [](const SystemInfo&) -> int64_t { return 100; }},
     {"qxmem", false, "--pmem=", "M", Phrase::kMemCaption, Phrase::kMemUnlimited,
@@ -44,7 +45,8 @@ const std::array<Limit, kLimitCount> kLimits = {{
      [](const SystemInfo& sys) { return Tens(sys.swap); },
      [](const SystemInfo& sys) { return std::min(Tens(sys.swap), kSizeCap); }},
     {"qxproc", false, "--nproc=", "", Phrase::kProcCaption, Phrase::kProcUnlimited,
-     Phrase::kProcDefault, Phrase::kCountValue, std::nullopt, [](const ListingRow& row) { return row.nproc; }, 1,
+     Phrase::kProcDefault, Phrase::kCountValue, std::nullopt,
+     [](const ListingRow& row) { return row.nproc; }, 1,
      [](const SystemInfo&) -> int64_t { return 6400; },
      [](const SystemInfo&) -> int64_t { return 16; }},
 }};

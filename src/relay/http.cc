@@ -225,8 +225,9 @@ void RefusalReport::Report() {
     const std::string last = std::move(last_);
     lock.unlock();
     const Lang lang = options().console_lang;
-    PlainLog(count == 1 ? SayWith(Phrase::kConnectionRefused, lang, {last})
-                        : SayWith(Phrase::kConnectionsRefused, lang, {std::to_string(count), last}));
+    PlainLog(count == 1
+                 ? SayWith(Phrase::kConnectionRefused, lang, {last})
+                 : SayWith(Phrase::kConnectionsRefused, lang, {std::to_string(count), last}));
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
 }

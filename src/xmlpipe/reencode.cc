@@ -22,7 +22,8 @@ std::string Reencode(const std::string& doc, const EnvMap&) {
     if (t.kind == TokenKind::kNone) return enc.ToPrettyString();
     if (!enc.Encode(t)) break;
   }
-  const std::string message = std::string(Say(Phrase::kEncodingFailed, options().console_lang)) + "\n";
+  const std::string message =
+      std::string(Say(Phrase::kEncodingFailed, options().console_lang)) + "\n";
   std::fwrite(message.data(), 1, message.size(), stderr);
   return doc;
 }
