@@ -67,7 +67,7 @@ TEST(Terminal, UsageAndOptionErrorsSpeakTheLocale) {
     o = host.Run({.env = l.env, .args = {"-init=yes"}});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err.substr(0, o.err.find('\n')),
-              l.english ? "Invalid value \"yes\" for -init: give true or false"
+              l.english ? "Invalid value \"yes\" for -init: use true or false"
                         : "invalid boolean value \"yes\" for -init: parse error");
   }
 }

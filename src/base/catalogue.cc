@@ -324,7 +324,7 @@ constexpr CatalogueEntry kCatalogue[] = {
       "Unknown option: -%1"}},
     {P::kBadOptionValue, K::kConsole,
      {"invalid boolean value \"%1\" for -%2: parse error",
-      "Invalid value \"%1\" for -%2: give true or false"}},
+      "Invalid value \"%1\" for -%2: use true or false"}},
     {P::kBadOptionSyntax, K::kConsole,
      {"bad flag syntax: %1",
       "Bad option syntax: %1"}},
