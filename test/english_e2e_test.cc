@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "test_host.h"
 
@@ -106,8 +107,8 @@ std::vector<Scenario> Scenarios() {
   return {
       // The user form.
       {"user form", "user.edit", "30", With(get, {{"PARAM_elid", "web1"}}), user_form, {}, {},
-       {"QX limits and isolation", "Enable Zembra isolation", "Default CPU limit: 150",
-        "SWAP is switched off", "Default SWAP limit: 512"}},
+       {"QX limits and isolation", "Enable Zembra isolation", "Default CPU limit: 150%",
+        "Swap is off", "Default swap limit: 512 MiB", "name=\"qxmemtype\">Memory<"}},
       {"user saved, limits and switch failed", "user.edit", "30",
        With(kCustomSave, {{"PARAM_elid", "web1"}}), user_form,
        [](TestHost& host) {
@@ -115,27 +116,28 @@ std::vector<Scenario> Scenarios() {
          Fails("qxctl", {"set-user"})(host);
        },
        {},
-       {"QX limits could not be applied for web1. Zembra isolation switch for web1 not applied: "
-        "could not learn whether isolation is on now ("}},
+       {"Could not apply the QX limits to web1. The Zembra isolation switch for web1 was not "
+        "applied: the current isolation status could not be read ("}},
       {"new user, user database unreadable", "user.edit", "30",
        With(kCustomSave, {{"PARAM_name", "new1"}}), user_form, {},
        [](TestHost& host) {
          std::filesystem::remove(host.Path("/etc/passwd"));
          std::filesystem::create_directories(host.Path("/etc/passwd"));
        },
-       {"Zembra isolation for new1 not changed: could not read the user database ("}},
+       {"Zembra isolation for new1 was not changed: the user database could not be read ("}},
       {"picked preset not named", "user.edit", "30",
        {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_sv_field", "preset"}},
-       user_form, {}, {}, {"<msg>preset empty</msg>", "Program error"}},
+       user_form, {}, {}, {"<msg>No preset was chosen.</msg>", "Program error"}},
       {"picked preset not whole", "user.edit", "30",
        {{"PARAM_elid", "web1"}, {"PARAM_sv_field", "preset"}, {"PARAM_preset", "basic"}},
        user_form, Fails("mgrctl", {"-m", "ispmgr", "preset.edit"}), {},
-       {"<msg>Preset params count short</msg>"}},
+       {"<msg>The preset does not hold all eight QX limit fields. Run qx-isp-plugin -init, then "
+        "save the preset.</msg>"}},
       {"listing failed", "user.edit", "30", With(get, {{"PARAM_elid", "web1"}}), user_form,
-       Fails("qxctl", {"list-user"}), {}, {"<msg>QX user info get error</msg>"}},
+       Fails("qxctl", {"list-user"}), {}, {"<msg>Could not read the QX limits from qxctl.</msg>"}},
       {"document unreadable", "user.edit", "30", With(get, {{"PARAM_elid", "web1"}}),
        "<doc lang=\"LANG\"><page name=\"access\"></doc>", {}, {},
-       {"<msg>Error decoding XML</msg>"}},
+       {"<msg>Could not read the panel's XML document.</msg>"}},
       // The preset form.
       {"preset form", "preset.edit", "30", With(get, {{"PARAM_elid", "basic"}}), preset_form, {},
        {}, {"QX limits and isolation", "Number of processes is not limited"}},
@@ -144,43 +146,44 @@ std::vector<Scenario> Scenarios() {
        [](TestHost& host) {
          std::filesystem::remove_all(host.Path("/usr/local/mgr5/etc/sql/preset.addon"));
        },
-       {"<msg>Error: the QX plugin is not set up. Run qx-isp-plugin --init</msg>"}},
+       {"<msg>The QX plugin is not set up. Run qx-isp-plugin -init.</msg>"}},
       {"preset applied, user list failed", "preset.edit", "30",
        With(kCustomSave, {{"PARAM_elid", "basic"}, {"PARAM_apply", "on"}}), preset_form,
        Fails("mgrctl", {"-m", "ispmgr", "user"}), {},
-       {"Preset basic not applied to any user: could not get the panel's user list ("}},
+       {"Preset basic was not applied to any user: the panel's user list could not be read ("}},
       {"preset applied, user form failed", "preset.edit", "30",
        With(kCustomSave, {{"PARAM_elid", "basic"}, {"PARAM_apply", "on"}}), preset_form,
        Fails("mgrctl", {"-m", "ispmgr", "user.edit"}), {},
-       {"Preset basic not applied to web1: could not learn the user's preset"}},
+       {"Preset basic was not applied to web1: the user's preset could not be read from the "
+        "panel."}},
       // The server settings form.
       {"server form", "srvparam", "30", get, srv_form, {}, {},
-       {"QX limits and isolation (global defaults)", "Default memory limit: 1024"}},
+       {"QX limits and isolation (global defaults)", "Default memory limit: 1024 MiB"}},
       {"server form saved, mode unknown", "srvparam", "30", kCustomSave, srv_form,
        Fails("zbrctl", {"--show-mode"}), {},
-       {"Default Zembra isolation mode not changed: could not learn the current mode ("}},
+       {"The default Zembra isolation mode was not changed: the current mode could not be read ("}},
       // The site form and the removal of a user.
       {"site without a name", "site.edit", "30", {{"PARAM_sok", "ok"}}, site_form, {}, {},
-       {"<msg>site name empty</msg>"}},
+       {"<msg>No site name was given.</msg>"}},
       {"site without an owner", "site.edit", "30",
        {{"PARAM_sok", "ok"}, {"PARAM_site_name", "unknown.org"}}, site_form, {}, {},
-       {"<msg>site owner not found</msg>"}},
+       {"<msg>The owner of the site could not be found.</msg>"}},
       {"site saved, remount failed", "site.edit", "30",
        {{"PARAM_sok", "ok"}, {"PARAM_site_name", "example.com"}}, site_form,
        Fails("zbrctl", {"--remount"}), {}, {"Could not remount the file system of web1 ("}},
       {"site saved, isolation unknown", "site.edit", "30",
        {{"PARAM_sok", "ok"}, {"PARAM_site_owner", "web1"}}, site_form,
        Fails("zbrctl", {"--show-user-status", "web1"}), {},
-       {"File system of web1 not remounted: could not learn whether isolation is on ("}},
+       {"The file system of web1 was not remounted: its isolation status could not be read ("}},
       {"user removed, limits kept", "user.ondelete", "30", {{"PARAM_user", "web1"}}, kList,
        Fails("qxctl", {"delete-user"}, -9), {}, {"Could not remove the QX limits of user web1 ("}},
       // The plugin's own pages.
       {"statistics list", "showstatqx", "30", {}, kList, {}, {},
        {"QX usage statistics ", "Detailed report", "<fullname>Пётр</fullname>"}},
       {"statistics list of an ordinary user", "showstatqx", "16", {}, kList, {}, {},
-       {"<val msg=\"yes\" key=\"today\">current day</val>", "all time"}},
+       {"<val msg=\"yes\" key=\"today\">Current day</val>", "All time"}},
       {"usage report", "showuserstats", "30", {{"PARAM_elid", "web1"}}, kList, {}, {},
-       {"CPU use", "averaging period", "<val key=\"60\">1 hour</val>", "Refresh"}},
+       {"CPU usage", "Averaging period", "<val key=\"60\">1 hour</val>", "Refresh"}},
       {"container", "showactiveqx", "30", {{"PARAM_elid", "1001"}}, kList, {}, {},
        {"Active QX containers", "Detailed report"}},
       {"container overview", "showactiveqx", "30", {}, kList, {}, {},
@@ -225,6 +228,10 @@ TEST(EnglishPanel, EveryAnswerAndNoticeSpeaksTheDocumentsLanguage) {
       if (s.names_lang) EXPECT_NE(o.out.find("lang=\"" + lang + "\""), std::string::npos) << o.out;
       if (lang == "en") {
         EXPECT_FALSE(HasCyrillic(WithoutData(said))) << said;
+        // A notice is sentences, each ending with a full stop.
+        std::istringstream notices(Notices(host));
+        for (std::string notice; std::getline(notices, notice);)
+          EXPECT_TRUE(notice.ends_with('.')) << notice;
         for (const std::string& text : s.english) {
           EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << said;
         }

@@ -421,8 +421,8 @@ TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) 
   const std::pair<Lang, const char*> cases[] = {
       {Lang::kRu, "Не удалось применить лимиты QX для default. Не удалось перемонтировать "
                   "файловую систему web1 (exit status 1)"},
-      {Lang::kEn, "QX limits could not be applied for default. Could not remount the file "
-                  "system of web1 (exit status 1)"},
+      {Lang::kEn, "Could not apply the default QX limits. Could not remount the file system of "
+                  "web1 (exit status 1)."},
   };
   for (const auto& [lang, text] : cases) {
     FailureNotice notice(lang);

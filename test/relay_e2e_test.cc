@@ -683,6 +683,36 @@ TEST_F(RelayTest, SecondDebugServerIsRefused) {
   EXPECT_EQ(host_.Run(WithPort({.stdin_doc = "<doc/>"})).err, "");
 }
 
+TEST_F(RelayTest, TheServerSpeaksTheLocaleAndTheForwarderItsOwnTexts) {
+  // Started by an administrator whose terminal is English.
+  const Request english = WithPort({.env = {{"LANG", "en_US.UTF-8"}}, .args = {"-debug"}});
+  server_ = host_.Spawn(english);
+  const std::string announce =
+      "Debug mode is on\nStarting the debug server on port " + std::to_string(port_) + "...\n";
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (TestHost::Output(server_).out != announce) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << TestHost::Output(server_).out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Outcome o = host_.Run(english);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "A debug server (-debug) is already running. Exiting.\n");
+
+  // What the server says of a request that lacks its members.
+  EXPECT_EQ(Exchange(port_, HttpRequest("POST", "{}")).status, 403);
+  const std::string said = "Request without a password, or its password is not a string\n";
+  while (TestHost::Output(server_).err.find(said) == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << TestHost::Output(server_).err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(HasCyrillic(TestHost::Output(server_).err)) << TestHost::Output(server_).err;
+
+  // The forwarder is started by the panel, whatever the locale it inherits.
+  host_.WriteFile("/tmp/myprogram.Pwd", "AAAAAAAAAAAAAAAA");
+  o = host_.Run(WithPort({.env = {{"LANG", "en_US.UTF-8"}}, .stdin_doc = "<doc/>"}));
+  EXPECT_EQ(o.err, "Ошибка при отправке данных на сервер: сервер вернул статус ошибки: 403\n");
+}
+
 TEST_F(RelayTest, PidFileThatNamesNoServer) {
   const std::string served = host_.Run({.stdin_doc = "<doc/>"}).out;
   const std::string pid_file = host_.Path("/tmp/myprogram.pid");

@@ -65,6 +65,11 @@ void AnswerQueries(TestHost& host) {
   host.Answer("mgrctl", {"-m", "ispmgr", "user"}, "name=web1 active=on fullname=Web\n");
 }
 
+/// -check on a terminal whose locale is `locale`.
+Request Check(std::string locale = "en_US.UTF-8") {
+  return {.env = {{"LANG", std::move(locale)}}, .args = {"-check"}};
+}
+
 /// The check lines of `out` (without the count line).
 std::vector<std::string> CheckLines(const std::string& out) {
   std::vector<std::string> lines;
@@ -79,23 +84,23 @@ TEST(SelfCheck, HealthyHostIsAllOkAndOnlyAsks) {
   InstallPlugin(host);
   AnswerQueries(host);
   fs::remove(host.Path("/var/log/qxplugin.log"));
-  const Outcome o = host.Run({.args = {"-check"}});
+  const Outcome o = host.Run(Check());
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_EQ(o.err, "");
   const std::vector<std::string> lines = CheckLines(o.out);
   ASSERT_EQ(lines.size(), 19u) << o.out;
   for (const std::string& line : lines) EXPECT_EQ(line.substr(0, 6), "ok    ") << line;
   EXPECT_NE(o.out.find("\n19 checks: 19 ok, 0 warn, 0 FAIL\n"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("ok    limits listing (qxctl list-user --json --raw): 1 records and the "
+  EXPECT_NE(o.out.find("ok    limits listing (qxctl list-user --json --raw): 1 record and the "
                        "defaults\n"),
             std::string::npos)
       << o.out;
-  EXPECT_NE(o.out.find("ok    panel users (mgrctl -m ispmgr user): 1 users\n"), std::string::npos);
-  EXPECT_NE(o.out.find("ok    menus: ISPmanager 5 and ispmanager 6 menus list the 3 pages for the "
+  EXPECT_NE(o.out.find("ok    panel users (mgrctl -m ispmgr user): 1 user\n"), std::string::npos);
+  EXPECT_NE(o.out.find("ok    menus: the ISPmanager 5 and ispmanager 6 menus list the 3 pages for the "
                        "levels admin+, user\n"),
             std::string::npos);
-  EXPECT_NE(o.out.find("ok    menu icons: 4 icons installed under " + host.Path("/usr/local/mgr5/skins/") +
-                       "\n"),
+  EXPECT_NE(o.out.find("ok    menu icons: 4 icons installed under " +
+                       host.Path("/usr/local/mgr5/skins/") + "\n"),
             std::string::npos);
   EXPECT_NE(o.out.find("ok    host totals: 2 processors, 4000 MiB memory, 2000 MiB swap\n"),
             std::string::npos);
@@ -137,12 +142,12 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
        [](TestHost& h) { h.Answer("qxctl", {"list-user"}, "Usage: qxctl COMMAND\n"); },
        "FAIL  limits listing (qxctl list-user --json --raw): what it prints is not a limits "
        "listing",
-       "\"QX user info get error\""},
+       "the forms answer \"Could not read the QX limits from qxctl.\""},
       {"listing without defaults",
        [](TestHost& h) {
          h.Answer("qxctl", {"list-user"}, "{\"data\":[{\"Uname\":\"web1\",\"Cpu\":5}]}");
        },
-       "warn  limits listing (qxctl list-user --json --raw): 1 records, no \"default\" record",
+       "warn  limits listing (qxctl list-user --json --raw): 1 record, no \"default\" record",
        "save the server settings form"},
       {"unknown isolation mode",
        [](TestHost& h) { h.Answer("zbrctl", {"--show-mode"}, "maybe\n"); },
@@ -222,7 +227,7 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
     InstallPlugin(host);
     c.brk(host);
     AnswerQueries(host);
-    const Outcome o = host.Run({.args = {"-check"}});
+    const Outcome o = host.Run(Check());
     std::vector<std::string> broken;
     for (const std::string& line : CheckLines(o.out))
       if (line.rfind("ok    ", 0) != 0) broken.push_back(line);
@@ -240,6 +245,56 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
     }
     // Nothing was changed: the stale PID file, for one, stays.
     if (c.what == "stale PID file") EXPECT_TRUE(fs::exists(host.Path("/tmp/myprogram.pid")));
+  }
+}
+
+TEST(SelfCheck, SpeaksTheTerminalsLanguageAndKeepsItsKeywords) {
+  struct Case {
+    const char* locale;
+    bool english;
+  } cases[] = {{"en_US.UTF-8", true}, {"ru_RU.UTF-8", false}, {"C", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    TestHost host;
+    InstallPlugin(host);
+    AnswerQueries(host);
+    fs::remove(host.Path("/usr/sbin/qxps"));
+    const Outcome o = host.Run(Check(c.locale));
+    EXPECT_EQ(o.status, 1);
+    const std::vector<std::string> lines = CheckLines(o.out);
+    ASSERT_EQ(lines.size(), 19u) << o.out;
+    for (const std::string& line : lines) {
+      const std::string keyword = line.substr(0, 6);
+      EXPECT_TRUE(keyword == "ok    " || keyword == "warn  " || keyword == "FAIL  ") << line;
+      // Each line says what it checked and found in the terminal's
+      // language.
+      EXPECT_EQ(HasCyrillic(line), !c.english) << line;
+    }
+    const std::string qxps = host.Path("/usr/sbin/qxps");
+    const std::string sbin = host.Path("/usr/sbin");
+    EXPECT_NE(
+        o.out.find(c.english
+                       ? "FAIL  tool qxps: " + qxps +
+                             ": No such file or directory -> the container pages stay empty: "
+                             "install the QX limits tools (qxctl, qxps, qx-stats) in " + sbin + "\n"
+                       : "FAIL  утилита qxps: " + qxps +
+                             ": No such file or directory -> страницы контейнеров остаются "
+                             "пустыми: установите утилиты лимитов QX (qxctl, qxps, qx-stats) в " +
+                             sbin + "\n"),
+        std::string::npos)
+        << o.out;
+    EXPECT_TRUE(o.out.ends_with(c.english ? "\n19 checks: 18 ok, 0 warn, 1 FAIL\n"
+                                          : "\n19 проверок: 18 ok, 0 warn, 1 FAIL\n"))
+        << o.out;
+    if (!c.english) {
+      EXPECT_NE(o.out.find("ok    список лимитов (qxctl list-user --json --raw): 1 запись и "
+                           "значения по умолчанию\n"),
+                std::string::npos)
+          << o.out;
+      EXPECT_NE(o.out.find("ok    ресурсы хоста: 2 процессора, память 4000 МиБ, своп 2000 МиБ\n"),
+                std::string::npos)
+          << o.out;
+    }
   }
 }
 

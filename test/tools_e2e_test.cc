@@ -139,7 +139,7 @@ TEST_F(ToolsTest, GlobalErrorSpeaksThePanelsLanguageButLogsUntranslated) {
   ::testing::internal::CaptureStderr();
   const std::string doc = GlobalError(env, Phrase::kNotInitialised);
   const std::string russian = "Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init";
-  const std::string english = "Error: the QX plugin is not set up. Run qx-isp-plugin --init";
+  const std::string english = "The QX plugin is not set up. Run qx-isp-plugin -init.";
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), russian + "\n");
   CloseLog();
   EXPECT_EQ(doc, ErrorDocument(english, Lang::kEn));

@@ -10,6 +10,7 @@
 
 #include "app/dispatcher.h"
 #include "app/self_check.h"
+#include "base/catalogue.h"
 #include "base/env_map.h"
 #include "base/file_io.h"
 #include "base/log.h"
@@ -114,8 +115,12 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
   Options opts;
   std::string message;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // What an administrator starts speaks the locale's language; what the
+  // panel starts, Russian.
+  const Lang locale = TerminalLang();
   const ParseOutcome parsed =
-      ParseOptions(argc > 0 ? argv[0] : "qx-isp-plugin", args, &opts, &message);
+      ParseOptions(argc > 0 ? argv[0] : "qx-isp-plugin", args, &opts, &message, locale);
+  if (parsed != ParseOutcome::kOk || StartedByHand(opts)) opts.console_lang = locale;
   // -version and -check open no log: -check reports on the log, and
   // changes nothing, not even by creating it.
   if (parsed == ParseOutcome::kOk && opts.version) {
@@ -127,7 +132,7 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
     return SelfCheck(relay.inspect);
   }
   if (!OpenLog(host().Path(paths::kLog), &err)) {
-    PlainLog("Не удалось открыть файл для логирования: " + err);
+    PlainLog(SayWith(Phrase::kLogNotOpened, opts.console_lang, {err}));
     return 1;
   }
   switch (parsed) {
@@ -143,7 +148,8 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
   opts.forward_to_server = relay.another_instance_running();
   SetOptions(opts);
   if (opts.debug && opts.forward_to_server) {
-    WriteAll(STDOUT_FILENO, std::string(kDebugAlreadyRunning) + "\n");
+    WriteAll(STDOUT_FILENO,
+             std::string(Say(Phrase::kDebugAlreadyRunning, opts.console_lang)) + "\n");
     return 1;
   }
   if (opts.debug) relay.start_server(ProcessDocument);

@@ -13,8 +13,10 @@
 
 #include "app/dispatcher.h"
 #include "app/plugin_description.h"
+#include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/host.h"
+#include "base/options.h"
 #include "base/read_buffer.h"
 #include "base/runner.h"
 #include "base/text.h"
@@ -39,8 +41,21 @@ constexpr mode_t kInstalledMode = 0750;
 constexpr int64_t kLargeLog = int64_t{1} << 30;
 /// How many names a list of users shows.
 constexpr size_t kNamesShown = 5;
-/// Where the packages come from, for advice to put them back.
-constexpr std::string_view kReinstall = "reinstall the package qx-isp-plugin";
+/// `phrase` on the terminal, with `args` in its placeholders.
+std::string Text(Phrase phrase, std::initializer_list<std::string_view> args = {}) {
+  return SayWith(phrase, options().console_lang, args);
+}
+
+/// `phrase` of `count` things on the terminal, with `args` in its
+/// placeholders.
+std::string TextOf(Phrase phrase, uint64_t count, std::initializer_list<std::string_view> args) {
+  return SayCount(phrase, options().console_lang, count, args);
+}
+
+/// What the forms answer without a limits listing.
+std::string FormsAnswer() {
+  return Text(Phrase::kCheckFormsAnswer, {Say(Phrase::kUserInfoError, options().console_lang)});
+}
 
 CheckLine Ok(std::string subject, std::string found) {
   return {Verdict::kOk, std::move(subject), std::move(found), {}};
@@ -62,9 +77,10 @@ class Report {
   /// Prints the count; the exit status.
   int Finish() const {
     const int total = counts_[0] + counts_[1] + counts_[2];
-    WriteAll(STDOUT_FILENO, std::to_string(total) + " checks: " + std::to_string(counts_[0]) +
-                                " ok, " + std::to_string(counts_[1]) + " warn, " +
-                                std::to_string(counts_[2]) + " FAIL\n");
+    WriteAll(STDOUT_FILENO, TextOf(Phrase::kCheckCount, total,
+                                   {std::to_string(total), std::to_string(counts_[0]),
+                                    std::to_string(counts_[1]), std::to_string(counts_[2])}) +
+                                "\n");
     return counts_[2] == 0 ? 0 : 1;
   }
 
@@ -87,7 +103,7 @@ std::string FirstNames(const std::vector<std::string>& names) {
                                  names.begin() + std::min(names.size(), kNamesShown));
   std::string text = Join(shown, ", ");
   if (names.size() > shown.size())
-    text += " and " + std::to_string(names.size() - shown.size()) + " more";
+    text = Text(Phrase::kCheckAndMore, {text, std::to_string(names.size() - shown.size())});
   return text;
 }
 
@@ -95,28 +111,30 @@ std::string FirstNames(const std::vector<std::string>& names) {
 /// with the packages' mode. `missing` is the verdict when it is not there,
 /// and `lost` what does not work then.
 CheckLine InstalledExecutable(std::string subject, std::string_view fixed, Verdict missing,
-                              std::string_view lost) {
+                              const std::string& lost) {
   const std::string path = host().Path(fixed);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     const int e = errno;
     return {e == ENOENT ? missing : Verdict::kFail, std::move(subject), SysError(path, e),
-            std::string(lost) + ": " + std::string(kReinstall)};
+            lost + ": " + Text(Phrase::kCheckReinstall)};
   }
-  if (!S_ISREG(st.st_mode)) return Fail(subject, path + " is not a file", std::string(kReinstall));
+  if (!S_ISREG(st.st_mode))
+    return Fail(subject, Text(Phrase::kCheckNotAFile, {path}), Text(Phrase::kCheckReinstall));
   const mode_t mode = st.st_mode & 07777;
-  const std::string found = path + ": owner " +
-                            (st.st_uid == 0 ? "root" : "uid " + std::to_string(st.st_uid)) +
-                            ", mode " + Octal(mode);
+  const std::string found =
+      Text(Phrase::kCheckOwnerMode,
+           {path, st.st_uid == 0 ? "root" : "uid " + std::to_string(st.st_uid), Octal(mode)});
   const std::string chmod = "chmod " + Octal(kInstalledMode) + " " + path;
   if (st.st_uid != host().owner) {
     const std::string owner = host().owner == 0 ? "root:root" : std::to_string(host().owner);
-    return Fail(subject, found, "it runs as root and must be root's: chown " + owner + " " + path);
+    return Fail(subject, found, Text(Phrase::kCheckOwnedByRoot, {owner, path}));
   }
-  if ((mode & 022) != 0) return Fail(subject, found + ", writable by others", chmod);
-  if ((mode & S_IXUSR) == 0) return Fail(subject, found + ", not executable", chmod);
-  if (mode != kInstalledMode)
-    return Warn(subject, found, chmod + " (as the package installs it: others get no access)");
+  if ((mode & 022) != 0)
+    return Fail(subject, Text(Phrase::kCheckWritableByOthers, {found}), chmod);
+  if ((mode & S_IXUSR) == 0)
+    return Fail(subject, Text(Phrase::kCheckNotExecutable, {found}), chmod);
+  if (mode != kInstalledMode) return Warn(subject, found, Text(Phrase::kCheckAsPackaged, {chmod}));
   return Ok(std::move(subject), found);
 }
 
@@ -124,17 +142,17 @@ CheckLine InstalledExecutable(std::string subject, std::string_view fixed, Verdi
 /// under it, every function and event that the dispatcher serves. What it
 /// declares goes to `*description`; `*read` tells whether it was read.
 CheckLine Description(PluginDescription* description, bool* read) {
-  const std::string subject = "description";
+  const std::string subject = Text(Phrase::kCheckDescription);
   const std::string path = host().Path(paths::kDescription);
   const std::string advice =
-      std::string(kReinstall) + " (the panel reads the description when it restarts)";
+      Text(Phrase::kCheckDescriptionAdvice, {Text(Phrase::kCheckReinstall)});
   std::string text, err;
   *read = false;
   if (!ReadFile(path, &text, &err)) return Fail(subject, err, advice);
   if (!ReadPluginDescription(text, kHandlerName, description))
-    return Fail(subject, path + " is not well-formed XML", advice);
+    return Fail(subject, Text(Phrase::kCheckNotWellFormed, {path}), advice);
   if (!description->has_handler)
-    return Fail(subject, path + " names no handler " + std::string(kHandlerName), advice);
+    return Fail(subject, Text(Phrase::kCheckNoHandler, {path, kHandlerName}), advice);
   *read = true;
   std::set<std::string_view> named(description->funcs.begin(), description->funcs.end());
   named.insert(description->events.begin(), description->events.end());
@@ -147,14 +165,14 @@ CheckLine Description(PluginDescription* description, bool* read) {
   for (const std::string_view n : named)
     if (!served.contains(n)) extra.emplace_back(n);
   if (!unnamed.empty())
-    return Fail(subject, path + " does not name " + Join(unnamed, ", ") +
-                             ": the panel does not call the plugin for them",
+    return Fail(subject,
+                TextOf(Phrase::kCheckUnnamed, unnamed.size(), {path, Join(unnamed, ", ")}),
                 advice);
   if (!extra.empty())
-    return Warn(subject, path + " names " + Join(extra, ", ") + ", which the plugin does not serve",
+    return Warn(subject, TextOf(Phrase::kCheckExtra, extra.size(), {path, Join(extra, ", ")}),
                 advice);
-  return Ok(subject, path + " names the handler " + std::string(kHandlerName) + " and its " +
-                         std::to_string(served.size()) + " functions and events");
+  return Ok(subject, TextOf(Phrase::kCheckDescriptionOk, served.size(),
+                            {path, kHandlerName, std::to_string(served.size())}));
 }
 
 /// Adds "level/name" to `*entries` for `node` and every entry under it.
@@ -167,10 +185,10 @@ void CollectEntries(const std::string& level, const MenuNode& node,
 /// The menus: each page of the plugin in the classic menu (ISPmanager 5)
 /// and, for the same levels, in the modern one (ispmanager 6).
 CheckLine Menus(const PluginDescription& description) {
-  const std::string subject = "menus";
-  const std::string advice =
-      "the plugin's pages cannot be reached from that menu: " + std::string(kReinstall) +
-      " (the panel reads the description when it restarts)";
+  const std::string subject = Text(Phrase::kCheckMenus);
+  const std::string advice = Text(
+      Phrase::kCheckMenusAdvice,
+      {Text(Phrase::kCheckDescriptionAdvice, {Text(Phrase::kCheckReinstall)})});
   std::set<std::string> entries[2];  // classic, modern
   std::set<std::string> levels;
   for (const Menu& menu : description.menus)
@@ -183,18 +201,20 @@ CheckLine Menus(const PluginDescription& description) {
       listed = true;
       const std::string level = entry.substr(0, entry.size() - func.size() - 1);
       levels.insert(level);
-      if (!entries[1].contains(entry)) not_modern.push_back(func + " (level " + level + ")");
+      if (!entries[1].contains(entry))
+        not_modern.push_back(Text(Phrase::kCheckMenuEntryOfLevel, {func, level}));
     }
     if (!listed) unlisted.push_back(func);
   }
   if (!unlisted.empty())
-    return Fail(subject, "no menu lists " + Join(unlisted, ", "), advice);
+    return Fail(subject, Text(Phrase::kCheckMenuUnlisted, {Join(unlisted, ", ")}), advice);
   if (!not_modern.empty())
-    return Fail(subject,
-                "the ispmanager 6 menu (modernmenu) lacks " + Join(not_modern, ", "), advice);
-  return Ok(subject, "ISPmanager 5 and ispmanager 6 menus list the " +
-                         std::to_string(description.funcs.size()) + " pages for the levels " +
-                         Join(std::vector<std::string>(levels.begin(), levels.end()), ", "));
+    return Fail(subject, Text(Phrase::kCheckModernMenuLacks, {Join(not_modern, ", ")}), advice);
+  const size_t pages = description.funcs.size();
+  return Ok(subject,
+            TextOf(Phrase::kCheckMenusOk, pages,
+                   {std::to_string(pages),
+                    Join(std::vector<std::string>(levels.begin(), levels.end()), ", ")}));
 }
 
 /// Adds the icons of `node` and the entries under it to `*icons`.
@@ -205,7 +225,7 @@ void CollectIcons(const MenuNode& node, std::set<std::string>* icons) {
 
 /// The icons of the modern menu are installed where the panel serves them.
 CheckLine MenuIcons(const PluginDescription& description) {
-  const std::string subject = "menu icons";
+  const std::string subject = Text(Phrase::kCheckMenuIcons);
   std::set<std::string> icons;
   for (const Menu& menu : description.menus)
     for (const MenuNode& node : menu.nodes) CollectIcons(node, &icons);
@@ -213,48 +233,46 @@ CheckLine MenuIcons(const PluginDescription& description) {
   for (const std::string& icon : icons) {
     const std::string fixed = IconFile(icon);
     if (fixed.empty()) {
-      faults.push_back(icon + " is not under /manimg/");
+      faults.push_back(Text(Phrase::kCheckIconNotServed, {icon}));
       continue;
     }
     const std::string file = host().Path(fixed);
     struct stat st;
     if (::stat(file.c_str(), &st) != 0) {
-      faults.push_back(errno == ENOENT ? file + " is missing" : SysError("stat " + file));
+      faults.push_back(errno == ENOENT ? Text(Phrase::kCheckIconMissing, {file})
+                                       : SysError("stat " + file));
     } else if (!S_ISREG(st.st_mode)) {
-      faults.push_back(file + " is not a file");
+      faults.push_back(Text(Phrase::kCheckNotAFile, {file}));
     }
   }
   if (!faults.empty())
     return Warn(subject, Join(faults, "; "),
-                std::string(faults.size() == 1 ? "the ispmanager 6 menu shows that entry"
-                                               : "the ispmanager 6 menu shows those entries") +
-                    " without an icon: " + std::string(kReinstall));
-  return Ok(subject, std::to_string(icons.size()) + " icons installed under " +
-                         host().Path(paths::kSkinsDir));
+                TextOf(Phrase::kCheckIconsAdvice, faults.size(), {Text(Phrase::kCheckReinstall)}));
+  return Ok(subject, TextOf(Phrase::kCheckIconsOk, icons.size(),
+                            {std::to_string(icons.size()), host().Path(paths::kSkinsDir)}));
 }
 
 /// The log: it can be appended to (opened without creating it), and its
 /// size.
 CheckLine Log() {
-  const std::string subject = "log";
+  const std::string subject = Text(Phrase::kCheckLog);
   const std::string path = host().Path(paths::kLog);
-  const std::string advice =
-      "every run of the plugin ends at once without it: make it a file that root can append to";
+  const std::string advice = Text(Phrase::kCheckLogAdvice);
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
     const std::string dir = Folder(path);
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
-      return Fail(subject, SysError(path + " is missing, and " + dir), advice);
-    return Ok(subject, path + " is not there yet; the first request creates it");
+      return Fail(subject, SysError(Text(Phrase::kCheckLogMissing, {path, dir})), advice);
+    return Ok(subject, Text(Phrase::kCheckLogNotYet, {path}));
   }
   if (fd < 0) return Fail(subject, SysError(path), advice);
   struct stat st;
   const bool sized = ::fstat(fd, &st) == 0;
   ::close(fd);
   if (!sized) return Fail(subject, SysError("stat " + path), advice);
-  const std::string found = path + ": appendable, " + std::to_string(st.st_size) + " bytes";
-  if (st.st_size > kLargeLog)
-    return Warn(subject, found, "it is not being rotated: see /etc/logrotate.d/qx-isp-plugin");
+  const std::string found = TextOf(Phrase::kCheckLogAppendable, static_cast<uint64_t>(st.st_size),
+                                  {path, std::to_string(st.st_size)});
+  if (st.st_size > kLargeLog) return Warn(subject, found, Text(Phrase::kCheckLogNotRotated));
   return Ok(subject, found);
 }
 
@@ -265,36 +283,34 @@ struct Tool {
   std::string_view fixed;
   bool on_path;   ///< queried by its bare name
   bool optional;  ///< a host may go without it
-  std::string_view lost;  ///< what does not work without it
+  Phrase lost;    ///< what does not work without it
 };
 
 constexpr Tool kTools[] = {
-    {"qxctl", paths::kQxctl, true, false, "limits can be neither shown nor saved"},
-    {"qxps", paths::kQxps, false, false, "the container pages stay empty"},
-    {"qx-stats", paths::kQxStats, false, false, "the usage reports stay empty"},
-    {"zbrctl", paths::kZbrctl, true, true, "isolation is off and cannot be turned on"},
+    {"qxctl", paths::kQxctl, true, false, Phrase::kCheckQxctlLost},
+    {"qxps", paths::kQxps, false, false, Phrase::kCheckQxpsLost},
+    {"qx-stats", paths::kQxStats, false, false, Phrase::kCheckQxStatsLost},
+    {"zbrctl", paths::kZbrctl, true, true, Phrase::kCheckZbrctlLost},
 };
 
 /// The tool at its fixed path: an executable file. `*there` tells whether
 /// anything is at the path.
 CheckLine FixedTool(const Tool& tool, bool* there) {
-  const std::string subject = "tool " + std::string(tool.name);
+  const std::string subject = Text(Phrase::kCheckTool, {tool.name});
   const std::string path = host().Path(tool.fixed);
   struct stat st;
   *there = ::stat(path.c_str(), &st) == 0;
   if (!*there) {
     const int e = errno;
     const std::string install =
-        tool.optional
-            ? "install the Zembra isolation tool in " + Folder(path) + " if isolation is wanted"
-            : "install the QX limits tools (qxctl, qxps, qx-stats) in " + Folder(path);
+        Text(tool.optional ? Phrase::kCheckInstallZembra : Phrase::kCheckInstallQx, {Folder(path)});
     return {e == ENOENT && tool.optional ? Verdict::kWarn : Verdict::kFail, subject,
-            SysError(path, e), std::string(tool.lost) + ": " + install};
+            SysError(path, e), Text(tool.lost) + ": " + install};
   }
   if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0 || ::access(path.c_str(), X_OK) != 0)
-    return Fail(subject, path + " is not an executable file",
-                std::string(tool.lost) + ": chmod 0755 " + path);
-  return Ok(subject, path + " is executable");
+    return Fail(subject, Text(Phrase::kCheckNotExecutableFile, {path}),
+                Text(tool.lost) + ": chmod 0755 " + path);
+  return Ok(subject, Text(Phrase::kCheckExecutable, {path}));
 }
 
 /// The file that running `name` by its bare name starts, as the runner's
@@ -314,26 +330,23 @@ std::string FindOnPath(std::string_view name) {
 /// The tool as its queries find it on PATH: the same file as at its fixed
 /// path. `*found` tells whether PATH finds one at all.
 CheckLine PathTool(const Tool& tool, bool* found) {
-  const std::string subject = "tool " + std::string(tool.name) + " on PATH";
+  const std::string subject = Text(Phrase::kCheckToolOnPath, {tool.name});
   const std::string fixed = host().Path(tool.fixed);
   const std::string file = FindOnPath(tool.name);
   *found = !file.empty();
   const char* path_env = std::getenv("PATH");
   if (file.empty()) {
-    const std::string lost = tool.optional ? "isolation reads as off"
-                                           : "the forms answer \"QX user info get error\"";
+    const std::string lost = tool.optional ? Text(Phrase::kCheckIsolationReadsOff) : FormsAnswer();
     return Fail(subject,
-                "PATH (" + std::string(path_env != nullptr ? path_env : "") + ") finds no " +
-                    std::string(tool.name),
-                lost + ": put " + Folder(fixed) + " on the PATH");
+                Text(Phrase::kCheckPathFindsNone, {path_env != nullptr ? path_env : "", tool.name}),
+                lost + ": " + Text(Phrase::kCheckPutOnPath, {Folder(fixed)}));
   }
   struct stat a, b;
   if (::stat(fixed.c_str(), &a) == 0 && ::stat(file.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
       a.st_ino == b.st_ino)
-    return Ok(subject, "PATH finds " + file + ", the same file");
-  return Warn(subject, "PATH finds " + file + ", not " + fixed,
-              "the queries run the one and the changes the other: remove " + file + " or put " +
-                  Folder(fixed) + " first on the PATH");
+    return Ok(subject, Text(Phrase::kCheckPathFindsSame, {file}));
+  return Warn(subject, Text(Phrase::kCheckPathFindsOther, {file, fixed}),
+              Text(Phrase::kCheckPathAdvice, {file, Folder(fixed)}));
 }
 
 /// The record names of the limits listing, and whether it has defaults.
@@ -366,106 +379,102 @@ class ListingNames final : public ListingSink {
 /// The limits listing: qxctl answers, and what it prints reads as the
 /// listing. `*read` tells whether it does.
 CheckLine Listing(ListingNames* names, bool* read) {
-  const std::string subject = "limits listing (qxctl list-user --json --raw)";
-  const std::string lost = "the forms answer \"QX user info get error\"";
+  const std::string subject = Text(Phrase::kCheckListing);
+  const std::string lost = FormsAnswer();
   ReadBuffer out(kListingPadding);
   const RunResult run = QxctlListUserRun(&out);
   if (!run.ok())
-    return Fail(subject, run.Summary(), lost + ": run qxctl list-user --json --raw to see why");
+    return Fail(subject, run.Summary(), lost + ": " + Text(Phrase::kCheckListingRunAdvice));
   const std::string_view json = JoinOutputLines(run, &out);
   *read = DecodeListing(json, out.Capacity(), names);
   if (!*read)
-    return Fail(subject, "what it prints is not a limits listing",
-                lost + ": see what qxctl list-user --json --raw prints");
-  const std::string found = std::to_string(names->Records()) + " records";
+    return Fail(subject, Text(Phrase::kCheckNotAListing),
+                lost + ": " + Text(Phrase::kCheckListingSeeAdvice));
+  const std::string found =
+      TextOf(Phrase::kCheckRecords, names->Records(), {std::to_string(names->Records())});
   if (!names->HasDefaults())
-    return Warn(subject, found + ", no \"default\" record",
-                "the defaults read as no limit: save the server settings form to set them");
-  return Ok(subject, found + " and the defaults");
+    return Warn(subject, Text(Phrase::kCheckNoDefaults, {found}),
+                Text(Phrase::kCheckNoDefaultsAdvice));
+  return Ok(subject, Text(Phrase::kCheckWithDefaults, {found}));
 }
 
 /// The default isolation mode: zbrctl answers with a mode it knows.
 CheckLine IsolationMode() {
-  const std::string subject = "isolation mode (zbrctl --show-mode)";
+  const std::string subject = Text(Phrase::kCheckIsolationMode);
   const RunResult run = ZbrctlShowMode();
-  if (!run.ok())
-    return Fail(subject, run.Summary(),
-                "the forms show isolation as off and cannot switch it: run zbrctl --show-mode to "
-                "see why");
+  if (!run.ok()) return Fail(subject, run.Summary(), Text(Phrase::kCheckIsolationModeAdvice));
   const std::string line = OutputLines(run).front();
   for (const std::string_view mode : {"ENABLED BY DEFAULT", "DISABLED BY DEFAULT"})
     if (EqualFold(line, mode)) return Ok(subject, line);
-  return Warn(subject, "unknown mode \"" + line + "\"",
-              "it reads as isolation off by default: see what zbrctl --show-mode prints");
+  return Warn(subject, Text(Phrase::kCheckUnknownMode, {line}),
+              Text(Phrase::kCheckUnknownModeAdvice));
 }
 
 /// The panel answers with its user list, whose names go to `*users`.
 /// `*read` tells whether it did.
 CheckLine PanelUsers(std::vector<std::string>* users, bool* read) {
-  const std::string subject = "panel users (mgrctl -m ispmgr user)";
+  const std::string subject = Text(Phrase::kCheckPanelUsers);
   const RunResult run = MgrctlUsers();
   *read = run.ok();
   if (!*read)
     return Fail(subject, run.Summary(),
-                "presets cannot be applied and the usage list stays empty: is the panel "
-                "installed and running? Run " +
-                    host().Path(paths::kMgrctl) + " -m ispmgr user to see why");
+                Text(Phrase::kCheckPanelUsersAdvice, {host().Path(paths::kMgrctl)}));
   *users = ListedUserNames(OutputLines(run));
-  return Ok(subject, std::to_string(users->size()) + " users");
+  return Ok(subject, TextOf(Phrase::kCheckUsers, users->size(), {std::to_string(users->size())}));
 }
 
 /// Every panel user has a row in the limits listing.
 CheckLine UsersWithoutRecords(const std::vector<std::string>& users, const ListingNames& names) {
-  const std::string subject = "limits records of the panel users";
+  const std::string subject = Text(Phrase::kCheckUserRecords);
   std::vector<std::string> without;
   for (const std::string& user : users)
     if (!names.Has(user)) without.push_back(user);
-  if (without.empty()) return Ok(subject, "every panel user has one");
+  if (without.empty()) return Ok(subject, Text(Phrase::kCheckNoneMissing));
   return Warn(subject,
-              std::to_string(without.size()) + " panel users have none: " + FirstNames(without),
-              "saving a user's form (or applying the user's preset) gives the user one");
+              TextOf(Phrase::kCheckUsersWithout, without.size(),
+                     {std::to_string(without.size()), FirstNames(without)}),
+              Text(Phrase::kCheckUsersWithoutAdvice));
 }
 
 /// The preset addon files are all there.
 CheckLine PresetAddonFiles() {
-  const std::string subject = "preset addon files";
+  const std::string subject = Text(Phrase::kCheckAddonFiles);
   std::string err;
   if (!PresetAddonFilesExist(NamedSliders(), false, &err))
-    return Fail(subject, err,
-                "presets keep no limits and the preset form asks for -init: run qx-isp-plugin "
-                "-init");
-  return Ok(subject, std::to_string(1 + 2 * NamedSliders().size()) + " files in " +
-                         host().Path(paths::kPresetAddonDir));
+    return Fail(subject, err, Text(Phrase::kCheckAddonFilesAdvice));
+  const size_t files = 1 + 2 * NamedSliders().size();
+  return Ok(subject, TextOf(Phrase::kCheckAddonFilesOk, files,
+                            {std::to_string(files), host().Path(paths::kPresetAddonDir)}));
 }
 
 /// The host totals that scale the limit sliders.
 CheckLine HostTotals() {
-  const std::string subject = "host totals";
+  const std::string subject = Text(Phrase::kCheckHostTotals);
   SystemInfo sys;
   std::string err;
-  if (!ReadSystemInfo(&sys, &err))
-    return Fail(subject, err, "the limit sliders reach 0: /proc must be mounted and readable");
-  return Ok(subject, std::to_string(sys.cpu) + " processors, " + std::to_string(sys.mem) +
-                         " MiB memory, " + std::to_string(sys.swap) + " MiB swap");
+  if (!ReadSystemInfo(&sys, &err)) return Fail(subject, err, Text(Phrase::kCheckHostTotalsAdvice));
+  return Ok(subject, TextOf(Phrase::kCheckHostTotalsOk, static_cast<uint64_t>(sys.cpu),
+                            {std::to_string(sys.cpu), std::to_string(sys.mem),
+                             std::to_string(sys.swap)}));
 }
 
 /// The debug relay's state.
 CheckLine DebugRelay(const DebugServerState& state) {
-  const std::string subject = "debug relay";
+  const std::string subject = Text(Phrase::kCheckDebugRelay);
   switch (state.kind) {
     case DebugServerState::Kind::kNone:
-      return Ok(subject, "no debug server runs");
+      return Ok(subject, Text(Phrase::kCheckNoServer));
     case DebugServerState::Kind::kRunning:
-      return Ok(subject, "a debug server runs: PID " + std::to_string(state.pid) + ", port " +
-                             std::to_string(state.port) + "; panel requests go to it");
+      return Ok(subject, Text(Phrase::kCheckServerRuns,
+                              {std::to_string(state.pid), std::to_string(state.port)}));
     case DebugServerState::Kind::kStale:
-      return Warn(subject, "stale PID file " + state.path + ": " + state.detail,
-                  "the next panel request removes it; or rm " + state.path);
+      return Warn(subject, Text(Phrase::kCheckStalePidFile, {state.path, state.detail}),
+                  Text(Phrase::kCheckStalePidFileAdvice, {state.path}));
     case DebugServerState::Kind::kIgnored:
       break;
   }
-  return Warn(subject, "PID file " + state.path + " not used: " + state.detail,
-              "it stays until removed: rm " + state.path);
+  return Warn(subject, Text(Phrase::kCheckPidFileIgnored, {state.path, state.detail}),
+              Text(Phrase::kCheckPidFileIgnoredAdvice, {state.path}));
 }
 
 }  // namespace
@@ -481,10 +490,10 @@ std::string FormatCheckLine(const CheckLine& line) {
 int SelfCheck(DebugServerState (*inspect_relay)()) {
   SetRunTimeLimit(std::chrono::seconds(kCheckTimeLimitSeconds));
   Report report;
-  report.Add(InstalledExecutable("plugin", paths::kPlugin, Verdict::kFail,
-                                 "the panel cannot run the plugin"));
-  report.Add(InstalledExecutable("debug relay executable", paths::kPluginRelay, Verdict::kWarn,
-                                 "-debug cannot start"));
+  report.Add(InstalledExecutable(Text(Phrase::kCheckPlugin), paths::kPlugin, Verdict::kFail,
+                                 Text(Phrase::kCheckPluginLost)));
+  report.Add(InstalledExecutable(Text(Phrase::kCheckRelayExecutable), paths::kPluginRelay,
+                                 Verdict::kWarn, Text(Phrase::kCheckRelayExecutableLost)));
   PluginDescription description;
   bool description_read = false;
   report.Add(Description(&description, &description_read));

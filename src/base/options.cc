@@ -16,28 +16,28 @@ Options g_options;
 
 struct OptionDef {
   std::string_view name;
-  std::string_view help;
+  Phrase help;
   bool Options::*field;
 };
 
 // Sorted by name, as the usage text lists them.
 constexpr OptionDef kOptions[] = {
-    {"check", "Проверить, что нужно плагину для работы, ничего не меняя", &Options::check},
-    {"debug", "Включить режим отладки", &Options::debug},
-    {"init", "Инициализация параметров плагина", &Options::init_plugin},
-    {"req", "Включить режим вывода вызовов при отладке", &Options::print_req},
-    {"var", "Включить режим вывода переменных при отладке", &Options::print_var},
-    {"version", "Показать имя и версию плагина", &Options::version},
-    {"xml", "Включить режим вывода xml при отладке", &Options::print_xml},
+    {"check", Phrase::kOptionCheck, &Options::check},
+    {"debug", Phrase::kOptionDebug, &Options::debug},
+    {"init", Phrase::kOptionInit, &Options::init_plugin},
+    {"req", Phrase::kOptionReq, &Options::print_req},
+    {"var", Phrase::kOptionVar, &Options::print_var},
+    {"version", Phrase::kOptionVersion, &Options::version},
+    {"xml", Phrase::kOptionXml, &Options::print_xml},
 };
 
-std::string Usage(const std::string& program) {
-  std::string text = "Usage of " + program + ":\n";
+std::string Usage(const std::string& program, Lang lang) {
+  std::string text = SayWith(Phrase::kUsage, lang, {program}) + "\n";
   for (const OptionDef& o : kOptions) {
     text += "  -";
     text += o.name;
     text += "\n    \t";
-    text += o.help;
+    text += Say(o.help, lang);
     text += "\n";
   }
   return text;
@@ -55,7 +55,7 @@ bool ParseBool(std::string_view s, bool* value) {
 }  // namespace
 
 ParseOutcome ParseOptions(const std::string& program, const std::vector<std::string>& args,
-                          Options* opts, std::string* message) {
+                          Options* opts, std::string* message, Lang lang) {
   for (const std::string& arg : args) {
     if (arg.size() < 2 || arg[0] != '-') break;
     std::string_view name = std::string_view(arg).substr(1);
@@ -64,7 +64,7 @@ ParseOutcome ParseOptions(const std::string& program, const std::vector<std::str
       if (name.empty()) break;  // "--" ends the options
     }
     if (name.empty() || name[0] == '-' || name[0] == '=') {
-      *message = "bad flag syntax: " + arg + "\n" + Usage(program);
+      *message = SayWith(Phrase::kBadOptionSyntax, lang, {arg}) + "\n" + Usage(program, lang);
       return ParseOutcome::kBad;
     }
     std::string_view value;
@@ -79,21 +79,25 @@ ParseOutcome ParseOptions(const std::string& program, const std::vector<std::str
       if (o.name == name) def = &o;
     if (def == nullptr) {
       if (name == "help" || name == "h") {
-        *message = Usage(program);
+        *message = Usage(program, lang);
         return ParseOutcome::kHelp;
       }
-      *message = "flag provided but not defined: -" + std::string(name) + "\n" + Usage(program);
+      *message = SayWith(Phrase::kUnknownOption, lang, {name}) + "\n" + Usage(program, lang);
       return ParseOutcome::kBad;
     }
     bool flag = true;
     if (has_value && !ParseBool(value, &flag)) {
-      *message = "invalid boolean value \"" + std::string(value) + "\" for -" +
-                 std::string(name) + ": parse error\n" + Usage(program);
+      *message = SayWith(Phrase::kBadOptionValue, lang, {value, name}) + "\n" +
+                 Usage(program, lang);
       return ParseOutcome::kBad;
     }
     opts->*(def->field) = flag;
   }
   return ParseOutcome::kOk;
+}
+
+bool StartedByHand(const Options& opts) {
+  return opts.check || opts.debug || opts.init_plugin || opts.version;
 }
 
 void DebugPrint(std::string_view line) {

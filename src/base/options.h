@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/catalogue.h"
+
 namespace qx {
 
 /// Process-wide state chosen at start-up and only read afterwards.
@@ -18,20 +20,25 @@ struct Options {
   bool print_req = false;          ///< -req: the debug server prints each function name
   bool version = false;            ///< -version: print the name and version
   bool forward_to_server = false;  ///< a debug server runs: forward the request
+  /// The language of what the process prints on its terminal: the
+  /// locale's in the modes an administrator starts, Russian in those the
+  /// panel starts.
+  Lang console_lang = Lang::kRu;
 };
-
-/// What a second -debug says while a debug server runs or starts.
-inline constexpr std::string_view kDebugAlreadyRunning =
-    "Процесс с параметром -debug уже запущен. Завершаем работу.";
 
 /// How parsing the command line ended.
 enum class ParseOutcome { kOk, kHelp, kBad };
 
 /// Parses `args` (without the program name) into `*opts`. On kHelp and
-/// kBad, `*message` holds what to print on stderr (the usage text, after
-/// the error for kBad).
+/// kBad, `*message` holds what to print on stderr in `lang` (the usage
+/// text, after the error for kBad).
 ParseOutcome ParseOptions(const std::string& program, const std::vector<std::string>& args,
-                          Options* opts, std::string* message);
+                          Options* opts, std::string* message, Lang lang = Lang::kRu);
+
+/// True when `opts` choose a mode that an administrator starts by hand
+/// (-check, -debug, -init, -version), whose terminal speaks the locale's
+/// language.
+bool StartedByHand(const Options& opts);
 
 /// In the debug mode, writes `line` and a newline to stdout in one write.
 void DebugPrint(std::string_view line);

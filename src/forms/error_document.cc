@@ -41,9 +41,10 @@ std::string ErrorDocument(std::string_view text, Lang lang) {
 std::string GlobalError(const EnvMap& env, Phrase text) {
   const std::string_view shown = Say(text, env.lang);
   SendErrorMsg(env.ActingUser(), std::string(shown));
-  // The streams and the log are read on the host, untranslated.
+  // The log is read on the host, untranslated; the streams speak the
+  // terminal's language (the debug server's is an administrator's).
   const std::string_view logged = Say(text, Lang::kRu);
-  const std::string line = std::string(logged) + "\n";
+  const std::string line = std::string(Say(text, options().console_lang)) + "\n";
   WriteAll(STDERR_FILENO, line);
   if (options().debug) WriteAll(STDOUT_FILENO, line);
   LogError("GLOBAL ERROR:", {Str("msg", logged)});

@@ -111,7 +111,7 @@ void ApplyToUsers(EnvMap& env, std::string preset) {
         DebugPrint(users[i]);
       });
   if (!unknown.empty()) {
-    notice.Add(Phrase::kPresetUsersUnknown, {preset, Join(unknown, ", ")});
+    notice.Add(Phrase::kPresetUsersUnknown, {preset, Join(unknown, ", ")}, unknown.size());
   }
   notice.Send(env);
 }

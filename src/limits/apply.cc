@@ -21,19 +21,31 @@
 namespace qx {
 
 void FailureNotice::FailedRecord(const std::string& record) {
-  if (std::find(records_.begin(), records_.end(), record) == records_.end())
+  if (record == "default") {
+    defaults_ = true;
+  } else if (std::find(records_.begin(), records_.end(), record) == records_.end()) {
     records_.push_back(record);
+  }
 }
 
-void FailureNotice::Add(Phrase sentence, std::initializer_list<std::string_view> args) {
-  sentences_.push_back(SayWith(sentence, lang_, args));
+void FailureNotice::Add(Phrase sentence, std::initializer_list<std::string_view> args,
+                        uint64_t count) {
+  sentences_.push_back(SayCount(sentence, lang_, count, args));
 }
 
 std::string FailureNotice::Text() const {
+  std::vector<std::string> sentences;
+  if (defaults_) sentences.emplace_back(Say(Phrase::kDefaultLimitsNotApplied, lang_));
+  if (!records_.empty())
+    sentences.push_back(SayWith(Phrase::kLimitsNotApplied, lang_, {Join(records_, ", ")}));
+  sentences.insert(sentences.end(), sentences_.begin(), sentences_.end());
+  // Sentences that end with their own full stop (English) are joined by a
+  // blank; those without (Russian) by ". ", as they always were.
+  const std::string_view joint =
+      Say(Phrase::kLimitsNotApplied, lang_).ends_with('.') ? " " : ". ";
   std::string text;
-  if (!records_.empty()) text = SayWith(Phrase::kLimitsNotApplied, lang_, {Join(records_, ", ")});
-  for (const std::string& sentence : sentences_) {
-    if (!text.empty()) text += ". ";
+  for (const std::string& sentence : sentences) {
+    if (!text.empty()) text += joint;
     text += sentence;
   }
   return text;

@@ -43,15 +43,18 @@ class FailureNotice {
  public:
   explicit FailureNotice(Lang lang) : lang_(lang) {}
 
-  /// Applying limits or isolation to `record` failed.
+  /// Applying limits or isolation to `record` failed; "default" is the
+  /// defaults.
   void FailedRecord(const std::string& record);
-  /// Something else was not done: `sentence` says what and why, with
-  /// `args` in its placeholders.
-  void Add(Phrase sentence, std::initializer_list<std::string_view> args);
+  /// Something else was not done: `sentence` says what and why of `count`
+  /// things, with `args` in its placeholders.
+  void Add(Phrase sentence, std::initializer_list<std::string_view> args, uint64_t count = 1);
 
-  /// The notification: "Не удалось применить лимиты QX для " and the
-  /// failed records (each once, in order, separated by ", "), then the
-  /// other sentences, all joined by ". ". Empty when nothing went wrong.
+  /// The notification: that limits could not be applied to the failed
+  /// records (each once, in order, separated by ", ") or to the defaults,
+  /// then the other sentences, joined by ". " where the language's sentences
+  /// have no full stop of their own (Russian), else by a blank. Empty when
+  /// nothing went wrong.
   std::string Text() const;
   /// Sends Text() to the acting panel user of `env`, unless it is empty.
   void Send(const EnvMap& env) const;
@@ -59,6 +62,7 @@ class FailureNotice {
  private:
   Lang lang_;
   std::vector<std::string> records_;
+  bool defaults_ = false;
   std::vector<std::string> sentences_;
 };
 

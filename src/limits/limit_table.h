@@ -31,6 +31,8 @@ struct Limit {
   Phrase unlimited_text;
   /// Text of the field N_default before the default.
   Phrase default_prefix;
+  /// The default as that text shows it, with its unit.
+  Phrase shown_value;
   /// Text of the field N_off, where the limit is optional.
   std::optional<Phrase> off_text;
   /// The limit's value in a row of the listing, in the limit's own unit.

@@ -53,7 +53,7 @@ std::string DefaultText(const Limit& limit, int64_t d, Lang lang) {
   std::string text(Say(limit.default_prefix, lang));
   if (d == 0) return text += Say(Phrase::kDefaultNotLimited, lang);
   if (d == 1 && limit.optional) return text += Say(Phrase::kDefaultSwapOff, lang);
-  return text + std::to_string(d);
+  return text + SayWith(limit.shown_value, lang, {std::to_string(d)});
 }
 
 }  // namespace

@@ -301,11 +301,11 @@ TEST(WriteLimitValues, EnglishTextsAndCaptions) {
   const std::string values =
       Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false, Lang::kEn), true; });
   for (const std::string_view text : {
-           R"(<qxcpu_unlimited tervalion="yes">CPU use is not limited<)",
-           R"(<qxcpu_default tervalion="yes">Default CPU limit: not limited<)",
-           R"(<qxmem_default tervalion="yes">Default memory limit: 1024<)",
-           R"(<qxswap_default tervalion="yes">Default SWAP limit: off<)",
-           R"(<qxswap_off tervalion="yes">SWAP is switched off<)",
+           R"(<qxcpu_unlimited tervalion="yes">CPU usage is not limited<)",
+           R"(<qxcpu_default tervalion="yes">Default CPU limit: unlimited<)",
+           R"(<qxmem_default tervalion="yes">Default memory limit: 1024 MiB<)",
+           R"(<qxswap_default tervalion="yes">Default swap limit: off<)",
+           R"(<qxswap_off tervalion="yes">Swap is off<)",
            R"(<qxproc_default tervalion="yes">Default process limit: 64<)",
        }) {
     EXPECT_NE(values.find(text), std::string::npos) << text;
@@ -314,7 +314,7 @@ TEST(WriteLimitValues, EnglishTextsAndCaptions) {
       Written([](XmlWriter& e) { return WriteLimitCaptions(e, true, Lang::kEn), true; });
   EXPECT_NE(captions.find(R"(name="qxlimits">QX limits and isolation (global defaults)<)"),
             std::string::npos);
-  EXPECT_NE(captions.find(R"(name="hint_qxswaptype">SWAP<)"), std::string::npos);
+  EXPECT_NE(captions.find(R"(name="hint_qxswaptype">Swap<)"), std::string::npos);
   for (const std::string& text : {values, captions}) {
     EXPECT_TRUE(std::all_of(text.begin(), text.end(),
                             [](char c) { return static_cast<unsigned char>(c) < 0x80; }))

@@ -25,6 +25,7 @@
 
 #include <httplib.h>
 
+#include "base/catalogue.h"
 #include "base/env_map.h"
 #include "base/file_io.h"
 #include "base/host.h"
@@ -223,9 +224,10 @@ void RefusalReport::Report() {
     const uint64_t count = std::exchange(count_, 0);
     const std::string last = std::move(last_);
     lock.unlock();
-    PlainLog(count == 1 ? "Соединение отклонено: " + last
-                        : "Соединений отклонено: " + std::to_string(count) +
-                              ", последнее: " + last);
+    const Lang lang = options().console_lang;
+    PlainLog(count == 1
+                 ? SayWith(Phrase::kConnectionRefused, lang, {last})
+                 : SayWith(Phrase::kConnectionsRefused, lang, {std::to_string(count), last}));
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
 }
@@ -365,9 +367,10 @@ void ServeForwarded(std::string* body, httplib::Response& res) {
   const DecodeStatus decoded = DecodeForwardedRequest(*body, &req);
   std::string().swap(*body);
   if (decoded == DecodeStatus::kNotAnObject) return Refuse(res, 400, "Invalid JSON format");
-  if (!req.has_password) PlainLog("Пароль не найден или имеет неверный тип");
-  if (!req.has_message) PlainLog("Сообщение не найдено или имеет неверный тип");
-  if (!req.has_env) PlainLog("Переменные окружения не найдены или имеют неверный тип");
+  const Lang lang = options().console_lang;
+  if (!req.has_password) PlainLog(Say(Phrase::kNoPassword, lang));
+  if (!req.has_message) PlainLog(Say(Phrase::kNoMessage, lang));
+  if (!req.has_env) PlainLog(Say(Phrase::kNoEnvironment, lang));
   if (decoded == DecodeStatus::kEnvNotStrings) return Refuse(res, 400, "Invalid JSON format");
   if (!PasswordMatches(server_password, req.password)) return Refuse(res, 403, "Access Denied");
 
@@ -388,7 +391,7 @@ void WritePidFile() {
   // A new file rather than new content: a forwarder that has just found
   // the old file stale can tell that this one is not it.
   if (!ReplaceOwnFile(host().Path(paths::kPidFile), std::to_string(::getpid()), &err)) {
-    PrintOut("Ошибка записи PID: " + err + "\n");
+    PrintOut(SayWith(Phrase::kPidFileNotWritten, options().console_lang, {err}) + "\n");
     ::_exit(1);
   }
 }
@@ -396,11 +399,11 @@ void WritePidFile() {
 void WritePasswordFile() {
   std::string pwd, err;
   if (!GeneratePassword(16, &pwd, &err)) {
-    PrintOut("Ошибка: " + err + "\n");
+    PrintOut(SayWith(Phrase::kPasswordNotMade, options().console_lang, {err}) + "\n");
     return;
   }
   if (!WriteOwnFile(host().Path(paths::kPwdFile), pwd, &err)) {
-    PrintOut("Ошибка записи PWD: " + err + "\n");
+    PrintOut(SayWith(Phrase::kPasswordFileNotWritten, options().console_lang, {err}) + "\n");
     ::_exit(1);
   }
   server_password = pwd;
@@ -446,6 +449,7 @@ void StartDebugServer(DocumentProcessor process) {
   server.Get(any, without_body).Options(any, without_body);
   server.Post(any, with_body).Put(any, with_body).Patch(any, with_body).Delete(any, with_body);
 
+  const Lang lang = options().console_lang;
   const int port = host().debug_port;
   const std::string where = "listen tcp " + std::string(kLoopback) + ":" + std::to_string(port);
   errno = 0;
@@ -454,10 +458,11 @@ void StartDebugServer(DocumentProcessor process) {
     // Our own user's listener there is a debug server that runs, or one
     // that is starting and has not written its files yet.
     if (e == EADDRINUSE && OurUserListensOn(port)) {
-      PrintOut(std::string(kDebugAlreadyRunning) + "\n");
+      PrintOut(std::string(Say(Phrase::kDebugAlreadyRunning, lang)) + "\n");
       ::_exit(1);
     }
-    PlainLog("Could not start server: " + (e != 0 ? SysError(where, e) : where + ": cannot listen"));
+    PlainLog(SayWith(Phrase::kServerNotStarted, lang,
+                     {e != 0 ? SysError(where, e) : where + ": cannot listen"}));
     ::_exit(1);
   }
   server.LengthenQueue();
@@ -465,10 +470,10 @@ void StartDebugServer(DocumentProcessor process) {
   // that there is a server to forward to.
   WritePidFile();
   WritePasswordFile();
-  PrintOut("Режим отладки включен\n");
-  PrintOut("Server starting on port " + std::to_string(port) + "...\n");
+  PrintOut(std::string(Say(Phrase::kDebugModeOn, lang)) + "\n");
+  PrintOut(SayWith(Phrase::kServerStarting, lang, {std::to_string(port)}) + "\n");
   server.listen_after_bind();
-  PlainLog("Could not start server: the server stopped");
+  PlainLog(SayWith(Phrase::kServerNotStarted, lang, {"the server stopped"}));
   ::_exit(1);
 }
 

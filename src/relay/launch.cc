@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/log.h"
 #include "base/options.h"
@@ -40,7 +41,7 @@ void StartDebugServer(DocumentProcessor) {
     ::execve(relay.c_str(), argv, environ);
     err = SysError("exec " + relay);
   }
-  PlainLog("Could not start server: " + err);
+  PlainLog(SayWith(Phrase::kServerNotStarted, options().console_lang, {err}));
   ::_exit(1);
 }
 

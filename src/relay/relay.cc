@@ -5,7 +5,9 @@
 #include <climits>
 #include <string>
 
+#include "base/catalogue.h"
 #include "base/host.h"
+#include "base/options.h"
 #include "base/text.h"
 #include "relay/instance.h"
 #include "relay/own_file.h"
@@ -31,7 +33,7 @@ DebugServerState Inspect(std::string* text, FileId* id) {
   }
   if (!ParseInt64(*text, &state.pid)) {
     state.kind = DebugServerState::Kind::kIgnored;
-    state.detail = "it holds no process id";
+    state.detail = Say(Phrase::kCheckPidFileNoPid, options().console_lang);
     return state;
   }
   // Only a positive id names one process. A file that names anything but
@@ -43,7 +45,8 @@ DebugServerState Inspect(std::string* text, FileId* id) {
     return state;
   }
   state.kind = DebugServerState::Kind::kStale;
-  state.detail = "process " + std::to_string(state.pid) + " is not our debug server";
+  state.detail =
+      SayWith(Phrase::kCheckPidFileNotOurs, options().console_lang, {std::to_string(state.pid)});
   return state;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/catalogue.h"
+#include "base/options.h"
 #include "base/text.h"
 #include "xmlpipe/xml_reader.h"
 #include "xmlpipe/xml_writer.h"
@@ -20,8 +22,9 @@ std::string Reencode(const std::string& doc, const EnvMap&) {
     if (t.kind == TokenKind::kNone) return enc.ToPrettyString();
     if (!enc.Encode(t)) break;
   }
-  static constexpr std::string_view kMessage = "Ошибка при кодировании XML\n";
-  std::fwrite(kMessage.data(), 1, kMessage.size(), stderr);
+  const std::string message =
+      std::string(Say(Phrase::kEncodingFailed, options().console_lang)) + "\n";
+  std::fwrite(message.data(), 1, message.size(), stderr);
   return doc;
 }
 
