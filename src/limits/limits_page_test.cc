@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "xmlpipe/golden_for_test.h"
+
 namespace qx {
 namespace {
 
@@ -16,111 +18,11 @@ std::string Written(Write write) {
   return enc.ToPrettyString();
 }
 
-// The page for a host of 4 processors, 7983 MiB of memory and 2047 MiB of
-// swap.
-constexpr std::string_view kPage = R"(<page tervalion="yes" name="qxlimits">
-  <field tervalion="yes" name="qxfs" experience="expert">
-    <input tervalion="yes" name="qxfs" type="checkbox"></input>
-  </field>
-  <field tervalion="yes" name="qxcputype" experience="expert">
-    <select tervalion="yes" name="qxcputype">
-      <if tervalion="yes" hide="qxcpu_default" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxcpu" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxcpu_unlimited" value="Default"></if>
-      <if tervalion="yes" hide="qxcpu" value="Default"></if>
-      <if tervalion="yes" hide="qxcpu_unlimited" value="Custom"></if>
-      <if tervalion="yes" hide="qxcpu_default" value="Custom"></if>
-    </select>
-  </field>
-  <field tervalion="yes" name="qxcpu_unlimited" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxcpu_unlimited_img" height="18" img="t-max" width="18"></img>
-    <textdata tervalion="yes" name="qxcpu_unlimited" type="data" warning="yes"></textdata>
-  </field>
-  <field tervalion="yes" name="qxcpu_default" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxcpu_default_img" height="18" img="t-mon" width="18"></img>
-    <textdata tervalion="yes" name="qxcpu_default" type="data"></textdata>
-  </field>
-  <field tervalion="yes" name="qxcpu" experience="expert">
-    <slider tervalion="yes" name="qxcpu" max="400" min="10" step="10"></slider>
-  </field>
-  <field tervalion="yes" name="qxmemtype" experience="expert">
-    <select tervalion="yes" name="qxmemtype">
-      <if tervalion="yes" hide="qxmem_default" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxmem" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxmem_unlimited" value="Default"></if>
-      <if tervalion="yes" hide="qxmem" value="Default"></if>
-      <if tervalion="yes" hide="qxmem_unlimited" value="Custom"></if>
-      <if tervalion="yes" hide="qxmem_default" value="Custom"></if>
-    </select>
-  </field>
-  <field tervalion="yes" name="qxmem_unlimited" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxmem_unlimited_img" height="18" img="t-max" width="18"></img>
-    <textdata tervalion="yes" name="qxmem_unlimited" type="data" warning="yes"></textdata>
-  </field>
-  <field tervalion="yes" name="qxmem_default" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxmem_default_img" height="18" img="t-mon" width="18"></img>
-    <textdata tervalion="yes" name="qxmem_default" type="data"></textdata>
-  </field>
-  <field tervalion="yes" name="qxmem" experience="expert">
-    <slider tervalion="yes" name="qxmem" max="7980" min="10" step="10"></slider>
-  </field>
-  <field tervalion="yes" name="qxswaptype" experience="expert">
-    <select tervalion="yes" name="qxswaptype">
-      <if tervalion="yes" hide="qxswap_default" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxswap" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxswap_off" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxswap_unlimited" value="Default"></if>
-      <if tervalion="yes" hide="qxswap" value="Default"></if>
-      <if tervalion="yes" hide="qxswap_off" value="Default"></if>
-      <if tervalion="yes" hide="qxswap_unlimited" value="Custom"></if>
-      <if tervalion="yes" hide="qxswap_default" value="Custom"></if>
-      <if tervalion="yes" hide="qxswap_off" value="Custom"></if>
-      <if tervalion="yes" hide="qxswap_unlimited" value="Off"></if>
-      <if tervalion="yes" hide="qxswap_default" value="Off"></if>
-      <if tervalion="yes" hide="qxswap" value="Off"></if>
-    </select>
-  </field>
-  <field tervalion="yes" name="qxswap_unlimited" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxswap_unlimited_img" height="18" img="t-max" width="18"></img>
-    <textdata tervalion="yes" name="qxswap_unlimited" type="data" warning="yes"></textdata>
-  </field>
-  <field tervalion="yes" name="qxswap_default" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxswap_default_img" height="18" img="t-mon" width="18"></img>
-    <textdata tervalion="yes" name="qxswap_default" type="data"></textdata>
-  </field>
-  <field tervalion="yes" name="qxswap" experience="expert">
-    <slider tervalion="yes" name="qxswap" max="2040" min="10" step="10"></slider>
-  </field>
-  <field tervalion="yes" name="qxswap_off" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxswap_off_img" height="18" img="t-off" width="18"></img>
-    <textdata tervalion="yes" name="qxswap_off" type="data"></textdata>
-  </field>
-  <field tervalion="yes" name="qxproctype" experience="expert">
-    <select tervalion="yes" name="qxproctype">
-      <if tervalion="yes" hide="qxproc_default" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxproc" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxproc_unlimited" value="Default"></if>
-      <if tervalion="yes" hide="qxproc" value="Default"></if>
-      <if tervalion="yes" hide="qxproc_unlimited" value="Custom"></if>
-      <if tervalion="yes" hide="qxproc_default" value="Custom"></if>
-    </select>
-  </field>
-  <field tervalion="yes" name="qxproc_unlimited" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxproc_unlimited_img" height="18" img="t-max" width="18"></img>
-    <textdata tervalion="yes" name="qxproc_unlimited" type="data" warning="yes"></textdata>
-  </field>
-  <field tervalion="yes" name="qxproc_default" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxproc_default_img" height="18" img="t-mon" width="18"></img>
-    <textdata tervalion="yes" name="qxproc_default" type="data"></textdata>
-  </field>
-  <field tervalion="yes" name="qxproc" experience="expert">
-    <slider tervalion="yes" name="qxproc" max="6400" min="10" step="10"></slider>
-  </field>
-</page>)";
-
 TEST(WriteLimitsPage, WholePageByteForByte) {
+  // A host of 4 processors, 7983 MiB of memory and 2047 MiB of swap.
   const auto sliders = MakeSliders({.cpu = 4, .mem = 7983, .swap = 2047}, UserLimits());
-  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitsPage(e, sliders); }), kPage);
+  ExpectGoldenText(Written([&](XmlWriter& e) { return WriteLimitsPage(e, sliders); }) + "\n",
+                   "limits_page.golden.xml");
 }
 
 TEST(WriteLimitField, SliderIsWrittenUnchecked) {
