@@ -84,66 +84,22 @@ TEST(FieldBodies, FlagsShapeTextAndSlider) {
             "</slider>");
 }
 
-// The texts of the text fields, for defaults of 250 (CPU), 0 (memory), 1
-// (swap) and -1 (processes).
-constexpr std::string_view kTexts = R"(<qxcpu_unlimited tervalion="yes">Потребление CPU не лимитировано</qxcpu_unlimited>
-<qxcpu_default tervalion="yes">Лимит CPU по умолчанию: 250</qxcpu_default>
-<qxmem_unlimited tervalion="yes">Потребление памяти не лимитировано</qxmem_unlimited>
-<qxmem_default tervalion="yes">Лимит памяти по умолчанию: не лимитировано</qxmem_default>
-<qxswap_unlimited tervalion="yes">Потребление SWAP не лимитировано</qxswap_unlimited>
-<qxswap_default tervalion="yes">Лимит SWAP по умолчанию: отключено</qxswap_default>
-<qxswap_off tervalion="yes">Использование SWAP отключено</qxswap_off>
-<qxproc_unlimited tervalion="yes">Количество процессов не лимитировано</qxproc_unlimited>
-<qxproc_default tervalion="yes">Лимит процессов по умолчанию: -1</qxproc_default>)";
-
+// The lists of the type selectors, then the texts of the text fields, for
+// defaults of 250 (CPU), 0 (memory), 1 (swap) and -1 (processes).
 TEST(WriteLimitValues, ListsThenTexts) {
   UserLimits info;
   info.defaults[0] = 250;
   info.defaults[1] = 0;
   info.defaults[2] = 1;
   info.defaults[3] = -1;
-  const std::string user_lists = R"(<slist tervalion="yes" name="qxcputype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Default">Default</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>
-<slist tervalion="yes" name="qxmemtype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Default">Default</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>
-<slist tervalion="yes" name="qxswaptype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Default">Default</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-  <val tervalion="yes" key="Off">Off</val>
-</slist>
-<slist tervalion="yes" name="qxproctype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Default">Default</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>)";
-  const std::string srv_lists = R"(<slist tervalion="yes" name="qxcputype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>
-<slist tervalion="yes" name="qxmemtype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>
-<slist tervalion="yes" name="qxswaptype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-  <val tervalion="yes" key="Off">Off</val>
-</slist>
-<slist tervalion="yes" name="qxproctype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>)";
-  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false, Lang::kRu), true; }),
-            user_lists + "\n" + std::string(kTexts));
-  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitValues(e, info, true, Lang::kRu), true; }),
-            srv_lists + "\n" + std::string(kTexts));
+  ExpectGoldenText(
+      Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false, Lang::kRu), true; }) +
+          "\n",
+      "limit_values.golden.xml");
+  ExpectGoldenText(
+      Written([&](XmlWriter& e) { return WriteLimitValues(e, info, true, Lang::kRu), true; }) +
+          "\n",
+      "limit_values_srv.golden.xml");
 }
 
 TEST(WriteLimitValues, DefaultTexts) {
@@ -173,28 +129,12 @@ TEST(WriteLimitValues, DefaultTexts) {
 }
 
 TEST(WriteLimitCaptions, CaptionsInOrder) {
-  EXPECT_EQ(Written([](XmlWriter& e) { return WriteLimitCaptions(e, false, Lang::kRu), true; }),
-            R"(<msg tervalion="yes" name="qxfs">Включить изоляцию Zembra</msg>
-<msg tervalion="yes" name="qxlimits">Лимиты и изоляция QX</msg>
-<msg tervalion="yes" name="qxcputype">CPU</msg>
-<msg tervalion="yes" name="hint_qxcputype">CPU</msg>
-<msg tervalion="yes" name="qxmemtype">MEM</msg>
-<msg tervalion="yes" name="hint_qxmemtype">MEM</msg>
-<msg tervalion="yes" name="qxswaptype">SWAP</msg>
-<msg tervalion="yes" name="hint_qxswaptype">SWAP</msg>
-<msg tervalion="yes" name="qxproctype">PROC</msg>
-<msg tervalion="yes" name="hint_qxproctype">PROC</msg>)");
-  EXPECT_EQ(Written([](XmlWriter& e) { return WriteLimitCaptions(e, true, Lang::kRu), true; }),
-            R"(<msg tervalion="yes" name="qxfs">Включить изоляцию Zembra</msg>
-<msg tervalion="yes" name="qxlimits">Лимиты и изоляция QX (глобальные значения по умолчанию)</msg>
-<msg tervalion="yes" name="qxcputype">CPU</msg>
-<msg tervalion="yes" name="hint_qxcputype">CPU</msg>
-<msg tervalion="yes" name="qxmemtype">MEM</msg>
-<msg tervalion="yes" name="hint_qxmemtype">MEM</msg>
-<msg tervalion="yes" name="qxswaptype">SWAP</msg>
-<msg tervalion="yes" name="hint_qxswaptype">SWAP</msg>
-<msg tervalion="yes" name="qxproctype">PROC</msg>
-<msg tervalion="yes" name="hint_qxproctype">PROC</msg>)");
+  ExpectGoldenText(
+      Written([](XmlWriter& e) { return WriteLimitCaptions(e, false, Lang::kRu), true; }) + "\n",
+      "limit_captions.golden.xml");
+  ExpectGoldenText(
+      Written([](XmlWriter& e) { return WriteLimitCaptions(e, true, Lang::kRu), true; }) + "\n",
+      "limit_captions_srv.golden.xml");
 }
 
 TEST(WriteLimitValues, EnglishTextsAndCaptions) {
