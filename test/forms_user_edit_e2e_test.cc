@@ -55,7 +55,7 @@ class UserFormTest : public ::testing::Test {
     host_.Answer("zbrctl", {"--show-user-status", "web1"}, "enabled\n");
     host_.Answer("qxctl", {"list-user"}, kListing);
     host_.Answer("mgrctl", {"-m", "ispmgr", "preset.edit", "elid=basic"}, kBasicPreset);
-    // Seven of the eight entries, one of them twice.
+    // Every entry but qxproc, and qxcpu twice.
     host_.Answer("mgrctl", {"-m", "ispmgr", "preset.edit", "elid=twice"},
                  "qxcpu=100\nqxcpu=120\nqxcputype=Custom\nqxmem=512\nqxmemtype=Custom\n"
                  "qxswap=256\nqxswaptype=Off\nqxproctype=Unlimited\n");
