@@ -54,6 +54,8 @@ static_assert(std::size(kRows) == kLimitCount,
 
 }  // namespace
 
+// Filled at compile time, so that what runs before main (tables of other
+// files built from it) finds it filled.
 constinit const std::array<Limit, kLimitCount> kLimits = std::to_array(kRows);
 
 }  // namespace qx
