@@ -21,9 +21,9 @@ class Collect final : public qx::ListingSink {
  public:
   void Restart() override { rows.clear(); }
   void Row(const qx::ListingRow& r) override {
-    rows.emplace_back(r.id, r.cpu, r.pmem, r.smem, r.nproc, r.uname);
+    rows.emplace_back(r.id, r.limits, r.uname);
   }
-  std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, std::string>> rows;
+  std::vector<std::tuple<int64_t, qx::LimitValues, std::string>> rows;
 };
 
 }  // namespace
@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!from_copy) return 0;
   if (copied.rows != in_place.rows) std::abort();
   qx::UserLimits info;
-  info.user_name = copied.rows.empty() ? "" : std::get<5>(copied.rows.back());
+  info.user_name = copied.rows.empty() ? "" : std::get<2>(copied.rows.back());
   if (!qx::ReadListing(json, json.size(), &info)) std::abort();
-  if (!info.user_found && (info.own[0] != 0 || info.own[1] != 0)) std::abort();
+  if (!info.user_found && info.own != qx::LimitValues{}) std::abort();
   if (!copied.rows.empty() && info.user_name != "default" && !info.user_found) std::abort();
   return 0;
 }

@@ -131,8 +131,8 @@ std::vector<Scenario> Scenarios() {
       {"picked preset not whole", "user.edit", "30",
        {{"PARAM_elid", "web1"}, {"PARAM_sv_field", "preset"}, {"PARAM_preset", "basic"}},
        user_form, Fails("mgrctl", {"-m", "ispmgr", "preset.edit"}), {},
-       {"<msg>The preset does not hold all eight QX limit fields. Run qx-isp-plugin -init, then "
-        "save the preset.</msg>"}},
+       {"<msg>The preset does not hold every QX limit field. Run qx-isp-plugin -init, then save "
+        "the preset.</msg>"}},
       {"listing failed", "user.edit", "30", With(get, {{"PARAM_elid", "web1"}}), user_form,
        Fails("qxctl", {"list-user"}), {}, {"<msg>Could not read the QX limits from qxctl.</msg>"}},
       {"document unreadable", "user.edit", "30", With(get, {{"PARAM_elid", "web1"}}),

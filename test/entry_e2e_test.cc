@@ -58,14 +58,13 @@ TEST(Entry, InitAsksThePanelToRestartAndOverridesDebug) {
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(host.Calls(), (std::vector<std::vector<std::string>>{{"mgrctl", "-m", "ispmgr", "exit"}}));
 
-  // The nine preset addon files, empty; a second run leaves what is there.
+  // The preset addon files, empty; a second run leaves what is there.
   const std::string dir = host.Path("/usr/local/mgr5/etc/sql/preset.addon/");
-  const char* const files[] = {"qxfs",   "qxcpu",      "qxcputype", "qxmem",     "qxmemtype",
-                               "qxswap", "qxswaptype", "qxproc",    "qxproctype"};
+  const std::vector<std::string> files = AddonFiles();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
                           std::filesystem::directory_iterator()),
-            9);
-  for (const char* file : files) {
+            std::ssize(files));
+  for (const std::string& file : files) {
     struct stat st;
     ASSERT_EQ(stat((dir + file).c_str(), &st), 0) << file;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << file;

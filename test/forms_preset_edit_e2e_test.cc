@@ -37,8 +37,6 @@ const Calls kBasicQueries = {kShowMode, kBasicStatus, kListUsers};
 const Calls kNewQueries = {kShowMode, kListUsers};
 const std::vector<std::string> kUserList = {"mgrctl", "-m", "ispmgr", "user"};
 
-const char* const kAddonFiles[] = {"qxfs",   "qxcpu",      "qxcputype", "qxmem",     "qxmemtype",
-                                   "qxswap", "qxswaptype", "qxproc",    "qxproctype"};
 const char kInitHint[] = "Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init";
 
 /// The panel's user form query for `user`.
@@ -49,42 +47,20 @@ std::vector<std::string> UserEdit(const std::string& user) {
 /// The selection lists and texts of the preset form for the defaults of
 /// kListing.
 const std::string kListsAndTexts =
-    Slist("qxcputype", {"Unlimited", "Default", "Custom"}) +
-    Slist("qxmemtype", {"Unlimited", "Default", "Custom"}) +
-    Slist("qxswaptype", {"Unlimited", "Default", "Custom", "Off"}) +
-    Slist("qxproctype", {"Unlimited", "Default", "Custom"}) +
-    El("qxcpu_unlimited", "Потребление CPU не лимитировано") +
-    El("qxcpu_default", "Лимит CPU по умолчанию: 100") +
-    El("qxmem_unlimited", "Потребление памяти не лимитировано") +
-    El("qxmem_default", "Лимит памяти по умолчанию: 1024") +
-    El("qxswap_unlimited", "Потребление SWAP не лимитировано") +
-    El("qxswap_default", "Лимит SWAP по умолчанию: не лимитировано") +
-    El("qxswap_off", "Использование SWAP отключено") +
-    El("qxproc_unlimited", "Количество процессов не лимитировано") +
-    El("qxproc_default", "Лимит процессов по умолчанию: 64");
+    ListsAndTexts({{"qxcpu", 100}, {"qxmem", 1024}, {"qxswap", 0}, {"qxproc", 64}});
 
 /// The captions of the limits page.
-const std::string kCaptions =
-    "<msg tervalion=\"yes\" name=\"qxfs\">Включить изоляцию Zembra</msg>"
-    "<msg tervalion=\"yes\" name=\"qxlimits\">Лимиты и изоляция QX</msg>"
-    "<msg tervalion=\"yes\" name=\"qxcputype\">CPU</msg>"
-    "<msg tervalion=\"yes\" name=\"hint_qxcputype\">CPU</msg>"
-    "<msg tervalion=\"yes\" name=\"qxmemtype\">MEM</msg>"
-    "<msg tervalion=\"yes\" name=\"hint_qxmemtype\">MEM</msg>"
-    "<msg tervalion=\"yes\" name=\"qxswaptype\">SWAP</msg>"
-    "<msg tervalion=\"yes\" name=\"hint_qxswaptype\">SWAP</msg>"
-    "<msg tervalion=\"yes\" name=\"qxproctype\">PROC</msg>"
-    "<msg tervalion=\"yes\" name=\"hint_qxproctype\">PROC</msg>";
+const std::string kCaptions = Captions();
 
 /// What a new preset gets on GET: every type "Default", and the
 /// isolation switch.
 std::string NewPresetTypes(const std::string& qxfs) {
-  return El("qxcputype", "Default") + El("qxmemtype", "Default") + El("qxswaptype", "Default") +
-         El("qxproctype", "Default") + El("qxfs", qxfs);
+  return Types(EveryLimit("Default")) + El("qxfs", qxfs);
 }
 
 /// Where the sliders start for the defaults of kListing.
-const std::string kStartSliders = Sliders(100, 1024, 2000, 64);
+const std::string kStartSliders =
+    Sliders({{"qxcpu", 100}, {"qxmem", 1024}, {"qxswap", 2000}, {"qxproc", 64}});
 
 /// The answer for a document "<doc>`kept`</doc>": what the document kept,
 /// then the values block.
@@ -140,11 +116,11 @@ class PresetFormTest : public ::testing::Test {
     host_.Answer("mgrctl", {"-m", "ispmgr", "user.edit", "elid=web5"}, "preset=basic\n", 1);
   }
 
-  /// Puts the nine preset addon files in place.
+  /// Puts the preset addon files in place.
   void MakeAddonFiles() {
     const std::string dir = host_.Path(paths::kPresetAddonDir);
     std::filesystem::create_directories(dir);
-    for (const char* entry : kAddonFiles) std::ofstream(dir + entry);
+    for (const std::string& entry : AddonFiles()) std::ofstream(dir + entry);
   }
 
   /// A preset.edit request by root with `params`, for the document `doc`.
@@ -183,7 +159,7 @@ TEST_F(PresetFormTest, GetOfThePanelFormMatchesTheGolden) {
   const Outcome o = Run({{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "basic"}},
                         Fixture("preset_edit_form.xml"));
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, Golden("preset_edit_get.golden.xml"));
+  ExpectGoldenDocument(o.out, "preset_edit_get.golden.xml");
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(host_.Calls(), kBasicQueries);
   EXPECT_EQ(host_.LogLines().size(), 1u);  // the ACTION entry alone
@@ -216,7 +192,7 @@ TEST_F(PresetFormTest, ValuesBlock) {
        {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "basic"}, {"PARAM_qxcpu", "70"},
         {"PARAM_qxmem", "abc"}, {"PARAM_qxswap", "+300"}, {"PARAM_qxproc", ""}},
        "enabled by default",
-       kListsAndTexts + Sliders(70, 1024, 300, 64)},
+       kListsAndTexts + Sliders({{"qxcpu", 70}, {"qxmem", 1024}, {"qxswap", 300}, {"qxproc", 64}})},
   };
   for (const Case& c : cases) {
     Prepare({.mode = c.mode});
@@ -256,8 +232,11 @@ TEST_F(PresetFormTest, StoredSliderValues) {
     params.insert(params.end(), c.params.begin(), c.params.end());
     const Outcome o =
         Run(params, "<doc><qxfs>on</qxfs>" + c.stored + "<qxcputype>Custom</qxcputype></doc>");
-    EXPECT_EQ(o.out, DocWith("<qxfs>on</qxfs><qxcputype>Custom</qxcputype>",
-                             kListsAndTexts + Sliders(c.cpu, 1024, 2000, 64)))
+    EXPECT_EQ(
+        o.out,
+        DocWith("<qxfs>on</qxfs><qxcputype>Custom</qxcputype>",
+                kListsAndTexts +
+                    Sliders({{"qxcpu", c.cpu}, {"qxmem", 1024}, {"qxswap", 2000}, {"qxproc", 64}})))
         << c.stored;
   }
 }
@@ -265,7 +244,7 @@ TEST_F(PresetFormTest, StoredSliderValues) {
 TEST_F(PresetFormTest, PlacesOfTheInserts) {
   const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   // The limits page as the golden form shows it.
-  const std::string golden = Golden("preset_edit_get.golden.xml");
+  const std::string golden = GoldenDocument("preset_edit_get.golden.xml");
   const size_t at = golden.find("<page tervalion=\"yes\" name=\"qxlimits\">");
   ASSERT_NE(at, std::string::npos);
   const std::string page = golden.substr(at, golden.find("</page>", at) + 7 - at);
@@ -355,16 +334,19 @@ const std::string kWeb5Unknown =
 
 /// The tool runs of kSaveAndApply for one user of the preset.
 Calls AppliedTo(const std::string& user) {
-  return {{"zbrctl", "--disable", user},
-          {"qxctl", "delete-user", "--username=" + user},
-          {"qxctl", "set-user", "--username=" + user, "--cpu=120%", "--pmem=unlimited", "--smem=1",
-           "", ""}};
+  return {
+      {"zbrctl", "--disable", user},
+      {"qxctl", "delete-user", "--username=" + user},
+      QxctlWriteCall(
+          "set-user", "--username=" + user,
+          {{"qxcpu", "--cpu=120%"}, {"qxmem", "--pmem=unlimited"}, {"qxswap", "--smem=1"}}, "")};
 }
 
 TEST_F(PresetFormTest, SaveWithApplyRunsTheLimitsForEveryUserOfThePreset) {
   const Outcome o = Run(kSaveAndApply, Fixture("preset_edit_form.xml"));
   EXPECT_EQ(o.status, 0);
-  EXPECT_NE(o.out.find(Sliders(120, 768, 512, 40)), std::string::npos);
+  EXPECT_NE(o.out.find(Sliders({{"qxcpu", 120}, {"qxmem", 768}, {"qxswap", 512}, {"qxproc", 40}})),
+            std::string::npos);
   Calls want = kBasicQueries;
   want.push_back(kUserList);
   for (const char* user : {"web1", "web2", "web3", "web4", "web5"}) want.push_back(UserEdit(user));
@@ -455,7 +437,8 @@ TEST_F(PresetFormTest, OneNoticeNamesEveryUserWhoseRunsFailed) {
   for (const std::string user : {"web1", "web3"}) {
     want.push_back({"zbrctl", "--disable", user});
     want.push_back({"qxctl", "delete-user", "--username=" + user});
-    want.push_back({"qxctl", "set-user", "--username=" + user, "", "--pmem=unlimited", "", "", ""});
+    want.push_back(
+        QxctlWriteCall("set-user", "--username=" + user, {{"qxmem", "--pmem=unlimited"}}, ""));
   }
   want.push_back(Notice("root", "Не удалось применить лимиты QX для web1, web3. " + kWeb5Unknown));
   EXPECT_EQ(GatheredCalls(), want);
@@ -483,12 +466,10 @@ TEST_F(PresetFormTest, NothingIsAppliedWithoutSaveAndApply) {
 }
 
 TEST_F(PresetFormTest, ANewPresetGoesByTheNameItIsSavedUnder) {
-  const Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_apply", "on"},
-                       {"PARAM_qxcputype", "Unlimited"}, {"PARAM_qxmemtype", "Unlimited"},
-                       {"PARAM_qxswaptype", "Unlimited"}, {"PARAM_qxproctype", "Unlimited"}};
+  Params save = {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_apply", "on"}};
+  for (const auto& p : LimitParams(EveryLimit("Unlimited"), "type")) save.push_back(p);
   auto unlimited = [](const std::string& user) {
-    return std::vector<std::string>{"qxctl", "set-user", "--username=" + user, "", "", "", "",
-                                    "--unlimited"};
+    return QxctlWriteCall("set-user", "--username=" + user, {}, "--unlimited");
   };
 
   Params named = save;

@@ -277,7 +277,10 @@ TEST(UserRemovalTest, RemovesTheRecordAndReturnsTheDocumentReEncoded) {
     host.Answer("qxctl", {}, "", c.status);
     const Outcome o = DeleteEvent(host, "30", c.params, Fixture("site_edit_user_delete.xml"));
     EXPECT_EQ(o.status, 0) << c.what;
-    EXPECT_EQ(o.out, Golden("site_edit_user_delete.golden.xml")) << c.what;
+    {
+      SCOPED_TRACE(c.what);
+      ExpectGoldenDocument(o.out, "site_edit_user_delete.golden.xml");
+    }
     EXPECT_EQ(o.err, "") << c.what;
     Calls want = {{"qxctl", "delete-user", c.arg}};
     if (!c.notice.empty()) want.push_back(Notice("root", c.notice));

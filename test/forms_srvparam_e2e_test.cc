@@ -31,19 +31,8 @@ const std::vector<std::string> kToggle = {"zbrctl", "--toggle-mode"};
 /// The selection lists (without "Default") and texts for the defaults of
 /// kListing, then the types of those defaults.
 const std::string kListsTextsTypes =
-    Slist("qxcputype", {"Unlimited", "Custom"}) + Slist("qxmemtype", {"Unlimited", "Custom"}) +
-    Slist("qxswaptype", {"Unlimited", "Custom", "Off"}) +
-    Slist("qxproctype", {"Unlimited", "Custom"}) +
-    El("qxcpu_unlimited", "Потребление CPU не лимитировано") +
-    El("qxcpu_default", "Лимит CPU по умолчанию: 250") +
-    El("qxmem_unlimited", "Потребление памяти не лимитировано") +
-    El("qxmem_default", "Лимит памяти по умолчанию: 1024") +
-    El("qxswap_unlimited", "Потребление SWAP не лимитировано") +
-    El("qxswap_default", "Лимит SWAP по умолчанию: отключено") +
-    El("qxswap_off", "Использование SWAP отключено") +
-    El("qxproc_unlimited", "Количество процессов не лимитировано") +
-    El("qxproc_default", "Лимит процессов по умолчанию: 5") + El("qxcputype", "Custom") +
-    El("qxmemtype", "Custom") + El("qxswaptype", "Off") + El("qxproctype", "Custom");
+    ListsAndTexts({{"qxcpu", 250}, {"qxmem", 1024}, {"qxswap", 1}, {"qxproc", 5}}, true) +
+    Types({{"qxcpu", "Custom"}, {"qxmem", "Custom"}, {"qxswap", "Off"}, {"qxproc", "Custom"}});
 
 /// Sets up `host` with kListing and the default isolation mode `mode`.
 void Prepare(TestHost& host, const std::string& mode) {
@@ -68,7 +57,7 @@ TEST(ServerDefaultsFormTest, GetOfThePanelFormMatchesTheGolden) {
   const Outcome o = Serve(host, {{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}},
                           Fixture("srvparam_form.xml"));
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, Golden("srvparam_get.golden.xml"));
+  ExpectGoldenDocument(o.out, "srvparam_get.golden.xml");
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(host.Calls(), kQueries);
   EXPECT_EQ(host.LogLines().size(), 1u);  // the ACTION entry alone
@@ -84,17 +73,18 @@ TEST(ServerDefaultsFormTest, ValuesBlock) {
   } cases[] = {
       {"GET ignores submitted values; small defaults are shown raised",
        {{"REQUEST_METHOD", "GET"}, {"PARAM_qxcpu", "50"}, {"PARAM_qxproc", "70"}},
-       Sliders(250, 1024, 2000, 5)},
+       Sliders({{"qxcpu", 250}, {"qxmem", 1024}, {"qxswap", 2000}, {"qxproc", 5}})},
       {"a refresh takes decimal values and shows those below 10 as 10",
        {{"REQUEST_METHOD", "POST"}, {"PARAM_qxcpu", "5"}, {"PARAM_qxmem", "abc"},
         {"PARAM_qxswap", "+9"}, {"PARAM_qxproc", "0"}},
-       Sliders(10, 1024, 10, 10)},
+       Sliders({{"qxcpu", 10}, {"qxmem", 1024}, {"qxswap", 10}, {"qxproc", 10}})},
       {"the process slider shows 1 to 9 as they are",
        {{"REQUEST_METHOD", "POST"}, {"PARAM_qxcpu", "10"}, {"PARAM_qxmem", "-1"},
         {"PARAM_qxswap", "2500"}, {"PARAM_qxproc", "1"}},
-       Sliders(10, 10, 2500, 1)},
+       Sliders({{"qxcpu", 10}, {"qxmem", 10}, {"qxswap", 2500}, {"qxproc", 1}})},
       {"below 1 the process slider shows 10",
-       {{"REQUEST_METHOD", "POST"}, {"PARAM_qxproc", "-3"}}, Sliders(250, 1024, 2000, 10)},
+       {{"REQUEST_METHOD", "POST"}, {"PARAM_qxproc", "-3"}},
+       Sliders({{"qxcpu", 250}, {"qxmem", 1024}, {"qxswap", 2000}, {"qxproc", 10}})},
   };
   for (const Case& c : cases) {
     const Outcome o = Serve(host, c.params, "<doc></doc>");
@@ -125,8 +115,8 @@ TEST(ServerDefaultsFormTest, PlacesOfTheInserts) {
        {"<page name=\"main\"></page><page tervalion=\"yes\" name=\"qxlimits\">",
         "</slider></field></page><page name=\"logs\">",
         "Настройки сервера</msg><msg tervalion=\"yes\" name=\"qxfs\">",
-        "(глобальные значения по умолчанию)</msg>", "PROC</msg></messages><slist",
-        "</qxproc></doc>"}},
+        "(глобальные значения по умолчанию)</msg>", Captions(true) + "</messages><slist",
+        "</" + std::string(kLimits.back().name) + "></doc>"}},
       {"a refresh gets no page", "POST", form, 0, 1, 1, {}},
       {"no page logs", "GET",
        "<doc><form><page name=\"access\"></page></form><messages></messages></doc>", 0, 1, 1, {}},
@@ -152,15 +142,12 @@ TEST(ServerDefaultsFormTest, PlacesOfTheInserts) {
 }
 
 TEST(ServerDefaultsFormTest, SaveTogglesAtMostOnceAndWritesTheDefaults) {
-  const Params custom = {{"REQUEST_METHOD", "POST"},   {"PARAM_elid", "web1"},
-                         {"PARAM_name", "web2"},
-                         {"PARAM_qxcputype", "Custom"}, {"PARAM_qxcpu", "50"},
-                         {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxmem", "512"},
-                         {"PARAM_qxswaptype", "Off"},   {"PARAM_qxswap", "256"},
-                         {"PARAM_qxproctype", "Custom"}, {"PARAM_qxproc", "100"}};
-  const std::vector<std::string> write = {"qxctl",      "set",         "--qxid=0",
-                                          "--cpu=50%",  "--pmem=512M", "--smem=1",
-                                          "--nproc=100", "--force-save"};
+  Params custom = {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_name", "web2"}};
+  for (const auto& p : LimitParams(Merged(EveryLimit("Custom"), {{"qxswap", "Off"}}), "type"))
+    custom.push_back(p);
+  for (const auto& p : LimitParams(SampleValues(), "")) custom.push_back(p);
+  const std::vector<std::string> write = QxctlWriteCall(
+      "set", "--qxid=0", Merged(SampleCustomArgs(), {{"qxswap", "--smem=1"}}), "--force-save");
   struct Case {
     const char* what;
     std::string mode;
@@ -193,7 +180,7 @@ TEST(ServerDefaultsFormTest, SaveTogglesAtMostOnceAndWritesTheDefaults) {
 }
 
 TEST(ServerDefaultsFormTest, AModeThatCannotBeReadIsNeverToggledAndAFailedToggleIsTold) {
-  const std::vector<std::string> write = {"qxctl", "set", "--qxid=0", "", "", "", "", ""};
+  const std::vector<std::string> write = QxctlWriteCall("set", "--qxid=0", {}, "");
   struct Case {
     const char* what;
     int mode_exit, toggle_exit;

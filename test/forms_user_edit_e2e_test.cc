@@ -38,26 +38,7 @@ const Calls kNewUserQueries = {kShowMode, kListUsers};
 /// The selection lists and texts of the user form for the defaults of
 /// kListing.
 const std::string kListsAndTexts =
-    Slist("qxcputype", {"Unlimited", "Default", "Custom"}) +
-    Slist("qxmemtype", {"Unlimited", "Default", "Custom"}) +
-    Slist("qxswaptype", {"Unlimited", "Default", "Custom", "Off"}) +
-    Slist("qxproctype", {"Unlimited", "Default", "Custom"}) +
-    El("qxcpu_unlimited", "Потребление CPU не лимитировано") +
-    El("qxcpu_default", "Лимит CPU по умолчанию: 150") +
-    El("qxmem_unlimited", "Потребление памяти не лимитировано") +
-    El("qxmem_default", "Лимит памяти по умолчанию: 1024") +
-    El("qxswap_unlimited", "Потребление SWAP не лимитировано") +
-    El("qxswap_default", "Лимит SWAP по умолчанию: 512") +
-    El("qxswap_off", "Использование SWAP отключено") +
-    El("qxproc_unlimited", "Количество процессов не лимитировано") +
-    El("qxproc_default", "Лимит процессов по умолчанию: 64");
-
-/// The four type elements.
-std::string Types(const std::string& cpu, const std::string& mem, const std::string& swap,
-                  const std::string& proc) {
-  return El("qxcputype", cpu) + El("qxmemtype", mem) + El("qxswaptype", swap) +
-         El("qxproctype", proc);
-}
+    ListsAndTexts({{"qxcpu", 150}, {"qxmem", 1024}, {"qxswap", 512}, {"qxproc", 64}});
 
 /// The answer for the document "<doc></doc>": the values block alone.
 std::string ValuesOnly(const std::string& values) {
@@ -74,7 +55,7 @@ class UserFormTest : public ::testing::Test {
     host_.Answer("zbrctl", {"--show-user-status", "web1"}, "enabled\n");
     host_.Answer("qxctl", {"list-user"}, kListing);
     host_.Answer("mgrctl", {"-m", "ispmgr", "preset.edit", "elid=basic"}, kBasicPreset);
-    // Seven of the eight entries, one of them twice.
+    // Every entry but qxproc, and qxcpu twice.
     host_.Answer("mgrctl", {"-m", "ispmgr", "preset.edit", "elid=twice"},
                  "qxcpu=100\nqxcpu=120\nqxcputype=Custom\nqxmem=512\nqxmemtype=Custom\n"
                  "qxswap=256\nqxswaptype=Off\nqxproctype=Unlimited\n");
@@ -102,7 +83,7 @@ TEST_F(UserFormTest, GetOfThePanelFormMatchesTheGolden) {
   const Outcome o =
       Run({{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}}, Fixture("user_edit_form.xml"));
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, Golden("user_edit_get.golden.xml"));
+  ExpectGoldenDocument(o.out, "user_edit_get.golden.xml");
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(host_.Calls(), kWeb1Queries);
   EXPECT_EQ(host_.LogLines().size(), 1u);  // the ACTION entry alone
@@ -119,57 +100,67 @@ TEST_F(UserFormTest, ValuesBlock) {
   } cases[] = {
       {"GET: the user's own types, its isolation, its limits or the defaults",
        {{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}},
-       Types("Unlimited", "Custom", "Off", "Default") + kListsAndTexts + El("qxfs", "on") +
-           Sliders(150, 2048, 512, 64),
+       Types({{"qxcpu", "Unlimited"}, {"qxmem", "Custom"},
+              {"qxswap", "Off"}, {"qxproc", "Default"}}) +
+           kListsAndTexts + El("qxfs", "on") +
+           Sliders({{"qxcpu", 150}, {"qxmem", 2048}, {"qxswap", 512}, {"qxproc", 64}}),
        kWeb1Queries},
       {"GET of a new user: every type Default, the default isolation mode",
        {{"REQUEST_METHOD", "GET"}, {"PARAM_qxfs", "on"}},
-       Types("Default", "Default", "Default", "Default") + kListsAndTexts + El("qxfs", "off") +
-           Sliders(150, 1024, 512, 64),
+       Types(EveryLimit("Default")) + kListsAndTexts + El("qxfs", "off") +
+           Sliders({{"qxcpu", 150}, {"qxmem", 1024}, {"qxswap", 512}, {"qxproc", 64}}),
        kNewUserQueries},
       {"refresh: decimal slider values and the switch as submitted",
        {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_qxcpu", "+250"},
         {"PARAM_qxmem", "abc"}, {"PARAM_qxswap", " 300"}, {"PARAM_qxproc", "-5"},
         {"PARAM_qxfs", "off"}},
-       kListsAndTexts + El("qxfs", "off") + Sliders(250, 2048, 512, -5), kWeb1Queries},
+       kListsAndTexts + El("qxfs", "off") +
+           Sliders({{"qxcpu", 250}, {"qxmem", 2048}, {"qxswap", 512}, {"qxproc", -5}}),
+       kWeb1Queries},
       {"refresh: out of range or empty values keep the start, an empty switch the record",
        {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_qxcpu", ""},
         {"PARAM_qxmem", "9223372036854775808"}, {"PARAM_qxproc", "-9223372036854775808"},
         {"PARAM_qxfs", ""}},
        kListsAndTexts + El("qxfs", "on") +
-           "<qxcpu tervalion=\"yes\" max=\"200\" min=\"10\" step=\"10\">150</qxcpu>"
-           "<qxmem tervalion=\"yes\" max=\"4000\" min=\"10\" step=\"10\">2048</qxmem>"
-           "<qxswap tervalion=\"yes\" max=\"2000\" min=\"10\" step=\"10\">512</qxswap>"
-           "<qxproc tervalion=\"yes\" max=\"6400\" min=\"10\" step=\"10\">"
-           "-9223372036854775808</qxproc>",
+           Sliders({{"qxcpu", 150}, {"qxmem", 2048}, {"qxswap", 512}, {"qxproc", INT64_MIN}}),
        kWeb1Queries},
       {"GET takes submitted values too, and a submitted switch of a known user",
        {{"REQUEST_METHOD", "GET"}, {"PARAM_elid", "web1"}, {"PARAM_qxproc", "70"},
         {"PARAM_qxfs", "off"}},
-       Types("Unlimited", "Custom", "Off", "Default") + kListsAndTexts + El("qxfs", "off") +
-           Sliders(150, 2048, 512, 70),
+       Types({{"qxcpu", "Unlimited"}, {"qxmem", "Custom"},
+              {"qxswap", "Off"}, {"qxproc", "Default"}}) +
+           kListsAndTexts + El("qxfs", "off") +
+           Sliders({{"qxcpu", 150}, {"qxmem", 2048}, {"qxswap", 512}, {"qxproc", 70}}),
        kWeb1Queries},
       {"picking a preset: its types first, its limits over the submitted ones",
        {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_sv_field", "preset"},
         {"PARAM_preset", "basic"}, {"PARAM_qxcpu", "250"}},
-       Types("Custom", "Custom", "Off", "Default") + kListsAndTexts + El("qxfs", "on") +
-           Sliders(100, 512, 256, 50),
+       Types({{"qxcpu", "Custom"}, {"qxmem", "Custom"},
+              {"qxswap", "Off"}, {"qxproc", "Default"}}) +
+           kListsAndTexts + El("qxfs", "on") +
+           Sliders({{"qxcpu", 100}, {"qxmem", 512}, {"qxswap", 256}, {"qxproc", 50}}),
        preset_queries},
       {"a preset entry given twice counts twice; the limit not given is 0",
        {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_sv_field", "preset"},
         {"PARAM_preset", "twice"}},
-       Types("Custom", "Custom", "Off", "Unlimited") + kListsAndTexts + El("qxfs", "on") +
-           Sliders(120, 512, 256, 0),
+       Types({{"qxcpu", "Custom"}, {"qxmem", "Custom"},
+              {"qxswap", "Off"}, {"qxproc", "Unlimited"}}) +
+           kListsAndTexts + El("qxfs", "on") +
+           Sliders({{"qxcpu", 120}, {"qxmem", 512}, {"qxswap", 256}, {"qxproc", 0}}),
        {kShowMode, kWeb1Status, kListUsers,
         {"mgrctl", "-m", "ispmgr", "preset.edit", "elid=twice"}}},
       {"the custom preset asks the panel nothing",
        {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_sv_field", "preset"},
         {"PARAM_preset", "#custom"}},
-       kListsAndTexts + El("qxfs", "on") + Sliders(150, 2048, 512, 64), kWeb1Queries},
+       kListsAndTexts + El("qxfs", "on") +
+           Sliders({{"qxcpu", 150}, {"qxmem", 2048}, {"qxswap", 512}, {"qxproc", 64}}),
+       kWeb1Queries},
       {"another field refreshed the form: no preset",
        {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_sv_field", "name"},
         {"PARAM_preset", "basic"}},
-       kListsAndTexts + El("qxfs", "on") + Sliders(150, 2048, 512, 64), kWeb1Queries},
+       kListsAndTexts + El("qxfs", "on") +
+           Sliders({{"qxcpu", 150}, {"qxmem", 2048}, {"qxswap", 512}, {"qxproc", 64}}),
+       kWeb1Queries},
   };
   for (const Case& c : cases) {
     const Outcome o = Run(c.params, "<doc></doc>");
@@ -196,13 +187,13 @@ TEST_F(UserFormTest, PlacesOfTheInserts) {
        {"</page><page tervalion=\"yes\" name=\"qxlimits\">",
         "</slider></field></page><page name=\"access\">",
         "<msg name=\"title\">Пользователь</msg><msg tervalion=\"yes\" name=\"qxfs\">",
-        "PROC</msg></messages>", "<elid>web1</elid><qxcputype tervalion=\"yes\">Unlimited<",
-        "</qxproc></doc>"}},
+        Captions() + "</messages>", "<elid>web1</elid><qxcputype tervalion=\"yes\">Unlimited<",
+        "</" + std::string(kLimits.back().name) + "></doc>"}},
       {"no page access", "<doc><form><page name=\"main\"></page></form><messages></messages></doc>",
        0, 1, 1, {}},
       {"no messages", "<doc><form><page name=\"access\"></page></form></doc>", 1, 0, 1, {}},
       {"no doc", "<form><page name=\"access\"></page><messages></messages></form>", 1, 1, 0,
-       {"PROC</msg></messages></form>"}},
+       {Captions() + "</messages></form>"}},
       {"only the first of each place",
        "<doc><form><page name=\"access\"></page><page name=\"access\"></page></form>"
        "<messages></messages><messages></messages><doc></doc></doc>",
@@ -230,14 +221,11 @@ TEST_F(UserFormTest, PlacesOfTheInserts) {
 }
 
 TEST_F(UserFormTest, SaveAppliesOnceTheDocumentIsDone) {
-  const Params custom = {{"REQUEST_METHOD", "POST"},
-                         {"PARAM_qxcputype", "Custom"}, {"PARAM_qxcpu", "50"},
-                         {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxmem", "512"},
-                         {"PARAM_qxswaptype", "Custom"}, {"PARAM_qxswap", "256"},
-                         {"PARAM_qxproctype", "Custom"}, {"PARAM_qxproc", "100"}};
+  Params custom = {{"REQUEST_METHOD", "POST"}};
+  for (const auto& p : LimitParams(EveryLimit("Custom"), "type")) custom.push_back(p);
+  for (const auto& p : LimitParams(SampleValues(), "")) custom.push_back(p);
   auto write = [](const std::string& user) {
-    return std::vector<std::string>{"qxctl", "set-user", "--username=" + user, "--cpu=50%",
-                                    "--pmem=512M", "--smem=256M", "--nproc=100", "--force-save"};
+    return QxctlWriteCall("set-user", "--username=" + user, SampleCustomArgs(), "--force-save");
   };
   auto with = [](Calls calls, const Calls& more) {
     calls.insert(calls.end(), more.begin(), more.end());
@@ -264,7 +252,7 @@ TEST_F(UserFormTest, SaveAppliesOnceTheDocumentIsDone) {
       {"reset to the defaults whatever the types",
        {{"PARAM_elid", "web1"}, {"PARAM_qxfs", "on"}, {"PARAM_backup2", "on"}},
        with(kWeb1Queries, {{"qxctl", "delete-user", "--username=web1"},
-                           {"qxctl", "delete-user", "--username=web1", "", "", "", "", ""}})},
+                           QxctlWriteCall("delete-user", "--username=web1", {}, "")})},
   };
   const std::string form = Fixture("user_edit_form.xml");
   for (const Case& c : cases) {
@@ -293,8 +281,8 @@ TEST_F(UserFormTest, FailedRunsAreNotifiedOnceAfterTheWorkAndFailedRemovalsNever
                        {"PARAM_qxcputype", "Default"}, {"PARAM_qxmemtype", "Default"},
                        {"PARAM_qxswaptype", "Default"}, {"PARAM_qxproctype", "Custom"},
                        {"PARAM_qxproc", "100"}};
-  const std::vector<std::string> mixture = {"qxctl", "set-user", "--username=new1", "", "", "",
-                                            "--nproc=100", ""};
+  const std::vector<std::string> mixture =
+      QxctlWriteCall("set-user", "--username=new1", {{"qxproc", "--nproc=100"}}, "");
   struct Case {
     const char* what;
     Params params;
@@ -305,10 +293,10 @@ TEST_F(UserFormTest, FailedRunsAreNotifiedOnceAfterTheWorkAndFailedRemovalsNever
        {{"PARAM_name", "new1"}},
        {{"zbrctl", "--enable", "new1"}, {"qxctl", "delete-user", "--username=new1"}, mixture},
        false},
-      {"all four default: both removals fail",
+      {"every limit default: both removals fail",
        {{"PARAM_elid", "web1"}, {"PARAM_backup2", "on"}},
        {{"qxctl", "delete-user", "--username=web1"},
-        {"qxctl", "delete-user", "--username=web1", "", "", "", "", ""}},
+        QxctlWriteCall("delete-user", "--username=web1", {}, "")},
        false},
       {"a failed switch is told once, after the limits",
        {{"PARAM_name", "new1"}, {"PARAM_elid", ""}},
@@ -338,8 +326,8 @@ TEST_F(UserFormTest, FailedRunsAreNotifiedOnceAfterTheWorkAndFailedRemovalsNever
 }
 
 TEST_F(UserFormTest, IsolationThatCannotBeReadIsShownAsTheDefaultAndNeverChangedOnAGuess) {
-  const std::vector<std::string> write = {"qxctl", "set-user", "--username=web1",
-                                          "--cpu=unlimited", "", "", "", ""};
+  const std::vector<std::string> write =
+      QxctlWriteCall("set-user", "--username=web1", {{"qxcpu", "--cpu=unlimited"}}, "");
   struct Case {
     const char* what;
     std::string status_output;
@@ -400,10 +388,11 @@ TEST_F(UserFormTest, AHostWithoutTheIsolationToolHasIsolationOff) {
   Run({{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"}, {"PARAM_elid", "web1"},
        {"PARAM_qxfs", "on"}, {"PARAM_qxcputype", "Unlimited"}},
       form);
-  EXPECT_EQ(host_.Calls(),
-            (Calls{kListUsers,
-                   {"qxctl", "set-user", "--username=web1", "--cpu=unlimited", "", "", "", ""},
-                   Notice("root", "Не удалось применить лимиты QX для web1")}));
+  EXPECT_EQ(
+      host_.Calls(),
+      (Calls{kListUsers,
+             QxctlWriteCall("set-user", "--username=web1", {{"qxcpu", "--cpu=unlimited"}}, ""),
+             Notice("root", "Не удалось применить лимиты QX для web1")}));
   EXPECT_NE(host_.LogLines().back().find(R"("args":"--enable web1","status":"not started: )"),
             std::string::npos);
 }

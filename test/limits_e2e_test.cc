@@ -12,7 +12,9 @@
 #include "base/env_map.h"
 #include "base/log.h"
 #include "base/options.h"
+#include "base/text.h"
 #include "limits/apply.h"
+#include "limits/named_limits_for_test.h"
 #include "limits/user_limits.h"
 #include "test_host.h"
 
@@ -59,12 +61,6 @@ EnvMap Env(const Params& params) {
   EnvMap env;
   for (const auto& [k, v] : params) env.Set(k, v);
   return env;
-}
-
-/// The qxctl run with the seven arguments `args`.
-std::vector<std::string> Qxctl(std::vector<std::string> args) {
-  args.insert(args.begin(), "qxctl");
-  return args;
 }
 
 /// ReadUserLimits(name): nothing when it fails, which must give a reason.
@@ -125,10 +121,8 @@ b1"}
   ASSERT_TRUE(info);
   EXPECT_EQ(info->user_name, "web1");
   EXPECT_TRUE(info->user_found);
-  EXPECT_EQ(std::tie(info->own[0], info->own[1], info->own[2], info->own[3]),
-            std::make_tuple(50, 512, 1, -1));
-  EXPECT_EQ(std::tie(info->defaults[0], info->defaults[1], info->defaults[2], info->defaults[3]),
-            std::make_tuple(200, 1024, 0, 64));
+  EXPECT_EQ(info->own, (LimitValues{50, 512, 1, -1}));
+  EXPECT_EQ(info->defaults, (LimitValues{200, 1024, 0, 64}));
   EXPECT_TRUE(info->isolated_by_default);
   EXPECT_FALSE(info->isolated);
   EXPECT_EQ(TakeCalls(), (Calls{{"zbrctl", "--show-mode"},
@@ -175,66 +169,38 @@ TEST_F(LimitsTest, UnreadableListingGivesNoRecord) {
   const std::optional<UserLimits> info = ReadInfo("web1");
   ASSERT_TRUE(info);
   EXPECT_FALSE(info->user_found);
-  EXPECT_EQ(std::tie(info->own[0], info->defaults[1], info->defaults[2], info->defaults[3]),
-            std::make_tuple(0, 0, 0, 0));
+  EXPECT_EQ(info->own, LimitValues{});
+  EXPECT_EQ(info->defaults, LimitValues{});
 }
 
-TEST_F(LimitsTest, ChangeLimitsRunsTheResetAndOneSevenArgumentWrite) {
-  const Params custom = {{"PARAM_qxcpu", "50"}, {"PARAM_qxmem", "512"},
-                         {"PARAM_qxswap", "256"}, {"PARAM_qxproc", "100"}};
+// The cases of the write itself are LimitRunsFor's (apply_test.cc); these
+// show that ChangeLimits runs them: the reset first, then the write.
+TEST_F(LimitsTest, ChangeLimitsRunsTheResetAndTheWrite) {
   struct Case {
     const char* what;
     std::string elid;
-    std::vector<std::string> types;  // cpu, mem, swap, proc; absent when empty
+    NamedLimits types;  // not submitted where not named
     Calls want;
   } cases[] = {
-      {"all custom", "web1", {"Custom", "Custom", "Custom", "Custom"},
-       {Qxctl({"set-user", "--username=web1", "--cpu=50%", "--pmem=512M", "--smem=256M",
-               "--nproc=100", "--force-save"})}},
-      {"swap off still counts as set", "web1", {"Custom", "Custom", "Off", "Custom"},
-       {Qxctl({"set-user", "--username=web1", "--cpu=50%", "--pmem=512M", "--smem=1",
-               "--nproc=100", "--force-save"})}},
+      {"all custom", "web1", EveryLimit("Custom"),
+       {QxctlWriteCall("set-user", "--username=web1", SampleCustomArgs(), "--force-save")}},
       {"a mixture with a default resets first", "web1",
-       {"Custom", "Unlimited", "Default", "Custom"},
+       {{"qxcpu", "Custom"}, {"qxmem", "Unlimited"}, {"qxswap", "Default"}, {"qxproc", "Custom"}},
        {kDeleteWeb1,
-        Qxctl({"set-user", "--username=web1", "--cpu=50%", "--pmem=unlimited", "", "--nproc=100",
-               ""})}},
-      {"all default deletes twice", "web1", {"Default", "Default", "Default", "Default"},
-       {kDeleteWeb1, Qxctl({"delete-user", "--username=web1", "", "", "", "", ""})}},
-      {"no types at all delete", "web1", {"", "", "", ""},
-       {Qxctl({"delete-user", "--username=web1", "", "", "", "", ""})}},
-      {"all unlimited", "web1", {"Unlimited", "Unlimited", "Unlimited", "Unlimited"},
-       {Qxctl({"set-user", "--username=web1", "", "", "", "", "--unlimited"})}},
-      {"off outside swap counts as other", "web1", {"Off", "Custom", "Custom", "Custom"},
-       {Qxctl({"set-user", "--username=web1", "", "--pmem=512M", "--smem=256M", "--nproc=100",
-               ""})}},
-      {"unknown types count as other, case matters", "web1",
-       {"custom", "Unlimited", "x", "Custom"},
-       {Qxctl({"set-user", "--username=web1", "", "--pmem=unlimited", "", "--nproc=100", ""})}},
-      {"the reset looks at the last type too", "web1", {"Custom", "Custom", "Custom", "Default"},
-       {kDeleteWeb1,
-        Qxctl({"set-user", "--username=web1", "--cpu=50%", "--pmem=512M", "--smem=256M", "",
-               ""})}},
-      {"defaults: all unlimited, no reset", "default",
-       {"Unlimited", "Unlimited", "Unlimited", "Unlimited"},
-       {Qxctl({"set", "--qxid=0", "", "", "", "", "--unlimited"})}},
-      {"defaults: all custom", "default", {"Custom", "Custom", "Off", "Custom"},
-       {Qxctl({"set", "--qxid=0", "--cpu=50%", "--pmem=512M", "--smem=1", "--nproc=100",
-               "--force-save"})}},
-      {"defaults: all default, no reset", "default", {"Default", "Default", "Default", "Default"},
-       {Qxctl({"set", "--qxid=0", "", "", "", "", ""})}},
-      {"no record name", "", {"Default", "Custom", "Custom", "Custom"},
+        QxctlWriteCall("set-user", "--username=web1",
+                       {{"qxcpu", "--cpu=50%"}, {"qxmem", "--pmem=unlimited"},
+                        {"qxproc", "--nproc=100"}},
+                       "")}},
+      {"defaults: all unlimited, no reset", "default", EveryLimit("Unlimited"),
+       {QxctlWriteCall("set", "--qxid=0", {}, "--unlimited")}},
+      {"no record name", "", {{"qxcpu", "Default"}, {"qxmem", "Custom"}},
        {{"qxctl", "delete-user", "--username="},
-        Qxctl({"set-user", "--username=", "", "--pmem=512M", "--smem=256M", "--nproc=100", ""})}},
+        QxctlWriteCall("set-user", "--username=", {{"qxmem", "--pmem=512M"}}, "")}},
   };
-  const char* type_params[] = {"PARAM_qxcputype", "PARAM_qxmemtype", "PARAM_qxswaptype",
-                               "PARAM_qxproctype"};
   for (const Case& c : cases) {
-    EnvMap env = Env(custom);
+    EnvMap env = Env(LimitParams(SampleValues(), ""));
     env.Set("PARAM_elid", c.elid);
-    for (size_t i = 0; i < 4; ++i) {
-      if (!c.types[i].empty()) env.Set(type_params[i], c.types[i]);
-    }
+    for (const auto& [name, value] : LimitParams(c.types, "type")) env.Set(name, value);
     FailureNotice notice(Lang::kRu);
     ChangeLimits(env, &notice);
     EXPECT_EQ(TakeCalls(), c.want) << c.what;
@@ -244,14 +210,21 @@ TEST_F(LimitsTest, ChangeLimitsRunsTheResetAndOneSevenArgumentWrite) {
 }
 
 TEST_F(LimitsTest, ChangeLimitsPassesSliderValuesUnchanged) {
-  EnvMap env = Env({{"PARAM_elid", "web 1"}, {"PARAM_qxcputype", "Custom"},
-                    {"PARAM_qxmemtype", "Custom"}, {"PARAM_qxswaptype", "Custom"},
-                    {"PARAM_qxproctype", "Custom"}, {"PARAM_qxcpu", ""},
-                    {"PARAM_qxmem", "-5"}, {"PARAM_qxswap", "1.5 G"}});
+  // PARAM_qxproc is not submitted.
+  NamedLimits values =
+      Merged(SampleValues(), {{"qxcpu", ""}, {"qxmem", "-5"}, {"qxswap", "1.5 G"}});
+  values.erase("qxproc");
+  EnvMap env = Env(LimitParams(values, ""));
+  env.Set("PARAM_elid", "web 1");
+  for (const auto& [name, value] : LimitParams(EveryLimit("Custom"), "type")) env.Set(name, value);
   FailureNotice notice(Lang::kRu);
   ChangeLimits(env, &notice);
-  EXPECT_EQ(TakeCalls(), (Calls{Qxctl({"set-user", "--username=web 1", "--cpu=%", "--pmem=-5M",
-                                       "--smem=1.5 GM", "--nproc=", "--force-save"})}));
+  const NamedLimits args = {{"qxcpu", "--cpu=%"},
+                            {"qxmem", "--pmem=-5M"},
+                            {"qxswap", "--smem=1.5 GM"},
+                            {"qxproc", "--nproc="}};
+  EXPECT_EQ(TakeCalls(), (Calls{QxctlWriteCall("set-user", "--username=web 1",
+                                               Merged(SampleCustomArgs(), args), "--force-save")}));
 }
 
 TEST_F(LimitsTest, ChangeZembraSwitchesKnownUsersWithAHome) {
@@ -357,13 +330,16 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsThatRanOnlyLogged) {
     ChangeLimits(env, &notice);
   }
   notice.Send(env);
+  const NamedLimits mem = {{"qxmem", "--pmem=512M"}};
+  const std::vector<std::string> web2_write =
+      QxctlWriteCall("set-user", "--username=web2", mem, "");
   EXPECT_EQ(TakeCalls(),
             (Calls{{"zbrctl", "--enable", "web1"},
                    {"qxctl", "delete-user", "--username=web1"},
-                   Qxctl({"set-user", "--username=web1", "", "--pmem=512M", "", "", ""}),
+                   QxctlWriteCall("set-user", "--username=web1", mem, ""),
                    {"zbrctl", "--enable", "web2"},
                    {"qxctl", "delete-user", "--username=web2"},
-                   Qxctl({"set-user", "--username=web2", "", "--pmem=512M", "", "", ""}),
+                   web2_write,
                    Notice("admin", "Не удалось применить лимиты QX для web1, web2")}));
   const std::string error = R"({"level":"ERROR","time":"T","msg":"limits tool failed",)";
   const std::string info = R"({"level":"INFO","time":"T","msg":"limits tool failed",)";
@@ -375,19 +351,18 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsThatRanOnlyLogged) {
                  R"("status":"exit status 1"})",
           info + R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web2",)"
                  R"("status":"exit status 1"})",
-          error + R"("program":"/usr/sbin/qxctl","args":"set-user --username=web2  --pmem=512M   ",)"
-                  R"("status":"signal: Killed"})"}));
+          error + R"("program":"/usr/sbin/qxctl","args":")" +
+              Join({web2_write.begin() + 1, web2_write.end()}, " ") +
+              R"(","status":"signal: Killed"})"}));
 
-  // The removal that all four "Default" write is not reported either.
-  EnvMap all_default = Env({{"PARAM_elid", "web1"}});
-  for (const char* type : {"PARAM_qxcputype", "PARAM_qxmemtype", "PARAM_qxswaptype",
-                           "PARAM_qxproctype"})
-    all_default.Set(type, "Default");
+  // The removal that every type "Default" writes is not reported either.
+  EnvMap all_default = Env(LimitParams(EveryLimit("Default"), "type"));
+  all_default.Set("PARAM_elid", "web1");
   FailureNotice quiet(Lang::kRu);
   ChangeLimits(all_default, &quiet);
   EXPECT_EQ(quiet.Text(), "");
-  EXPECT_EQ(TakeCalls(), (Calls{kDeleteWeb1, Qxctl({"delete-user", "--username=web1", "", "", "",
-                                                    "", ""})}));
+  EXPECT_EQ(TakeCalls(),
+            (Calls{kDeleteWeb1, QxctlWriteCall("delete-user", "--username=web1", {}, "")}));
 }
 
 TEST_F(LimitsTest, RemovalsKilledOrNotStartedAreReported) {
@@ -430,7 +405,7 @@ TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) 
     notice.Add(Phrase::kRemountFailed, {"web1", "exit status 1"});
     notice.Send(env);
     EXPECT_EQ(TakeCalls(),
-              (Calls{Qxctl({"set", "--qxid=0", "", "", "", "", ""}), Notice("root", text)}));
+              (Calls{QxctlWriteCall("set", "--qxid=0", {}, ""), Notice("root", text)}));
   }
 
   // Nothing failed: nobody is told.

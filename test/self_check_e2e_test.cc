@@ -51,9 +51,8 @@ void InstallPlugin(TestHost& host) {
     text << installed.rdbuf();
     Put(host, fixed, text.str(), 0644);
   }
-  for (const char* file : {"qxfs", "qxcpu", "qxcputype", "qxmem", "qxmemtype", "qxswap",
-                           "qxswaptype", "qxproc", "qxproctype"})
-    Put(host, std::string("/usr/local/mgr5/etc/sql/preset.addon/") + file, "", 0644);
+  for (const std::string& file : AddonFiles())
+    Put(host, "/usr/local/mgr5/etc/sql/preset.addon/" + file, "", 0644);
   host.WriteFile("/var/log/qxplugin.log", "{}\n");
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "base/host.h"
 #include "base/options.h"
 #include "forms/error_document.h"
+#include "limits/limits_page.h"
 #include "xmlpipe/tag_space.h"
 
 namespace fs = std::filesystem;
@@ -285,10 +287,11 @@ std::string Fixture(const std::string& name) {
   return Slurp(std::string(QX_SOURCE_DIR) + "/test/fixtures/" + name);
 }
 
-std::string Golden(const std::string& name) {
-  std::string doc = Fixture(name);
-  while (!doc.empty() && doc.back() == '\n') doc.pop_back();
-  return RemoveSpaceBetweenTags(doc);
+std::vector<std::string> AddonFiles() {
+  std::vector<std::string> names;
+  std::istringstream list(Fixture("preset_addon_files"));
+  for (std::string name; std::getline(list, name);) names.push_back(name);
+  return names;
 }
 
 std::string ErrorAnswer(const std::string& text, Lang lang) {
@@ -325,13 +328,46 @@ std::string Slist(const std::string& name, const std::vector<std::string>& keys)
   return list + "</slist>";
 }
 
-std::string Sliders(int64_t cpu, int64_t mem, int64_t swap, int64_t proc) {
-  auto one = [](const std::string& name, int max, int64_t value) {
-    return "<" + name + " tervalion=\"yes\" max=\"" + std::to_string(max) +
-           "\" min=\"10\" step=\"10\">" + std::to_string(value) + "</" + name + ">";
-  };
-  return one("qxcpu", 200, cpu) + one("qxmem", 4000, mem) + one("qxswap", 2000, swap) +
-         one("qxproc", 6400, proc);
+std::string Sliders(const NamedNumbers& values) {
+  for (const auto& [name, value] : values) ExpectLimitNames({{name, ""}});
+  std::string sliders;
+  for (const Limit& limit : kLimits) {
+    const std::string name(limit.name);
+    const auto it = values.find(name);
+    const int64_t value = it != values.end() ? it->second : limit.fallback(kTestHostTotals);
+    sliders += "<" + name + " tervalion=\"yes\" max=\"" +
+               std::to_string(limit.max(kTestHostTotals)) + "\" min=\"10\" step=\"10\">" +
+               std::to_string(value) + "</" + name + ">";
+  }
+  return sliders;
+}
+
+std::string ListsAndTexts(const NamedNumbers& defaults, bool srv, Lang lang) {
+  UserLimits info;
+  for (size_t i = 0; i < kLimitCount; ++i) {
+    const auto it = defaults.find(kLimits[i].name);
+    if (it != defaults.end()) info.defaults[i] = it->second;
+  }
+  for (const auto& [name, value] : defaults) ExpectLimitNames({{name, ""}});
+  XmlWriter enc;
+  WriteLimitValues(enc, info, srv, lang);
+  return RemoveSpaceBetweenTags(enc.ToPrettyString());
+}
+
+std::string Captions(bool srv, Lang lang) {
+  XmlWriter enc;
+  WriteLimitCaptions(enc, srv, lang);
+  return RemoveSpaceBetweenTags(enc.ToPrettyString());
+}
+
+std::string Types(const NamedLimits& types) {
+  ExpectLimitNames(types);
+  std::string elements;
+  for (const Limit& limit : kLimits) {
+    const auto it = types.find(limit.name);
+    elements += El(std::string(limit.name) + "type", it != types.end() ? it->second : "Unlimited");
+  }
+  return elements;
 }
 
 }  // namespace qx::testing

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base/catalogue.h"
+#include "limits/named_limits_for_test.h"
+#include "xmlpipe/golden_for_test.h"
 
 namespace qx::testing {
 
@@ -126,9 +128,9 @@ class InProcessTest : public ::testing::Test {
 
 /// A file of test/fixtures.
 std::string Fixture(const std::string& name);
-/// A golden document of test/fixtures as the plugin prints it: the file
-/// holds it indented for reading.
-std::string Golden(const std::string& name);
+/// The names of the preset addon files, in the order -init makes them
+/// (test/fixtures/preset_addon_files, which script/old-userland reads too).
+std::vector<std::string> AddonFiles();
 /// The error document for `text` in `lang` as the plugin prints it.
 std::string ErrorAnswer(const std::string& text, Lang lang = Lang::kRu);
 /// True when `text` holds a Cyrillic letter.
@@ -142,8 +144,29 @@ int Count(const std::string& text, const std::string& what);
 std::string El(const std::string& name, const std::string& text);
 /// A selection list of the limits page.
 std::string Slist(const std::string& name, const std::vector<std::string>& keys);
-/// The four slider values of the limits page on a test host (2 processors,
-/// 4000 MiB memory, 2000 MiB swap).
-std::string Sliders(int64_t cpu, int64_t mem, int64_t swap, int64_t proc);
+/// The host totals of a test host: 2 processors, 4000 MiB memory, 2000 MiB
+/// swap.
+inline constexpr SystemInfo kTestHostTotals = {.cpu = 2, .mem = 4000, .swap = 2000};
+
+/// Numbers for the limits that a case names, by form name ("qxcpu").
+using NamedNumbers = std::map<std::string, int64_t, std::less<>>;
+
+/// The selection lists and texts of the values block, as the plugin prints
+/// them (WriteLimitValues, whose unit test checks them byte for byte), for
+/// a record whose defaults `defaults` names (0 for the rest), in the server
+/// defaults form when `srv`.
+std::string ListsAndTexts(const NamedNumbers& defaults, bool srv = false, Lang lang = Lang::kRu);
+/// The captions of the limits page, as the plugin prints them
+/// (WriteLimitCaptions, whose unit test checks them byte for byte).
+std::string Captions(bool srv = false, Lang lang = Lang::kRu);
+
+/// The slider values of the limits page on a test host, in the order of
+/// the limits table: the value `values` names, or for a limit it does not
+/// name where its slider starts when no record or default gives it one.
+std::string Sliders(const NamedNumbers& values);
+/// The type elements of the values block, in the order of the limits
+/// table: the type `types` names, or "Unlimited" (a record without a value
+/// of its own in the listing) for a limit it does not name.
+std::string Types(const NamedLimits& types);
 
 }  // namespace qx::testing

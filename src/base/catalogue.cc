@@ -101,8 +101,8 @@ constexpr CatalogueEntry kCatalogue[] = {
       "No preset was chosen."}},
     {P::kPresetShort, K::kNotice,
      {"Preset params count short",
-      "The preset does not hold all eight QX limit fields. Run qx-isp-plugin -init, then save "
-      "the preset."}},
+      "The preset does not hold every QX limit field. Run qx-isp-plugin -init, then save the "
+      "preset."}},
     {P::kNotInitialised, K::kNotice,
      {"Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init",
       "The QX plugin is not set up. Run qx-isp-plugin -init."}},

@@ -111,13 +111,15 @@ TEST(FormStream, SubmittedValuesAndSwitch) {
   env.Set("PARAM_qxmem", "1e3");
   env.Set("PARAM_qxswap", "");
   env.Set("PARAM_qxproc", "-9223372036854775808");
-  std::array<LimitSlider, 4> sliders = NamedSliders();
+  auto sliders = NamedSliders();
   for (LimitSlider& s : sliders) s.value = 7;
   TakeSubmittedValues(env, sliders);
-  EXPECT_EQ(sliders[0].value, 250);
-  EXPECT_EQ(sliders[1].value, 7);
-  EXPECT_EQ(sliders[2].value, 7);
-  EXPECT_EQ(sliders[3].value, INT64_MIN);
+  // Only a decimal number counts; the rest, and a limit not submitted, keep
+  // their value.
+  for (const LimitSlider& s : sliders) {
+    const int64_t want = s.name == "qxcpu" ? 250 : s.name == "qxproc" ? INT64_MIN : 7;
+    EXPECT_EQ(s.value, want) << s.name;
+  }
 
   struct Case {
     bool on;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "base/host.h"
 
@@ -17,8 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kNine[] = {"qxfs",   "qxcpu",     "qxcputype", "qxmem",  "qxmemtype",
-                             "qxswap", "qxswaptype", "qxproc",    "qxproctype"};
+/// The names of the preset addon files, from the list the end-to-end tests
+/// and script/old-userland read too.
+std::vector<std::string> AddonFiles() {
+  std::ifstream list(QX_SOURCE_DIR "/test/fixtures/preset_addon_files");
+  std::vector<std::string> names;
+  for (std::string name; std::getline(list, name);) names.push_back(name);
+  EXPECT_FALSE(names.empty());
+  return names;
+}
 
 /// Points the host at a fresh temporary root with the panel's etc folder,
 /// under umask 022.
@@ -56,7 +65,7 @@ class PresetAddonTest : public ::testing::Test {
   mode_t saved_umask_ = 0;
 };
 
-TEST_F(PresetAddonTest, CheckChangesNothingAndCreateMakesTheNineFiles) {
+TEST_F(PresetAddonTest, CheckChangesNothingAndCreateMakesTheFiles) {
   EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), false, &err_));
   EXPECT_FALSE(fs::exists(dir_));
 
@@ -66,10 +75,10 @@ TEST_F(PresetAddonTest, CheckChangesNothingAndCreateMakesTheNineFiles) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
-  std::vector<std::string> want(std::begin(kNine), std::end(kNine));
+  std::vector<std::string> want = AddonFiles();
   std::sort(want.begin(), want.end());
   EXPECT_EQ(names, want);
-  for (const char* entry : kNine) {
+  for (const std::string& entry : want) {
     EXPECT_EQ(fs::file_size(dir_ + entry), 0u) << entry;
     EXPECT_EQ(Mode(dir_ + entry), 0644u) << entry;
   }
@@ -78,17 +87,17 @@ TEST_F(PresetAddonTest, CheckChangesNothingAndCreateMakesTheNineFiles) {
 
 TEST_F(PresetAddonTest, OnlyTheMissingFileIsCreatedAndTheOthersAreLeftAlone) {
   fs::create_directories(dir_);
-  for (const char* entry : kNine) {
-    if (std::string(entry) != "qxproctype") std::ofstream(dir_ + entry) << "kept " << entry;
+  for (const std::string& entry : AddonFiles()) {
+    if (entry != "qxproctype") std::ofstream(dir_ + entry) << "kept " << entry;
   }
   EXPECT_FALSE(PresetAddonFilesExist(NamedSliders(), false, &err_));
   EXPECT_FALSE(fs::exists(dir_ + "qxproctype"));
 
   EXPECT_TRUE(PresetAddonFilesExist(NamedSliders(), true, &err_));
   EXPECT_EQ(Read("qxproctype"), "");
-  for (const char* entry : kNine) {
-    if (std::string(entry) == "qxproctype") continue;
-    EXPECT_EQ(Read(entry), std::string("kept ") + entry);
+  for (const std::string& entry : AddonFiles()) {
+    if (entry == "qxproctype") continue;
+    EXPECT_EQ(Read(entry), "kept " + entry);
   }
 }
 

@@ -9,8 +9,8 @@ TEST(UserForm, ReadPresetLimits) {
   struct Case {
     const char* what;
     std::vector<std::string> lines;
-    std::array<int64_t, 4> values;
-    std::array<std::string, 4> types;
+    LimitValues values;  // cpu, mem, swap, proc
+    std::array<std::string, kLimitCount> types;
     int count;
   } cases[] = {
       {"a whole preset among other properties",

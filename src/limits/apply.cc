@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -87,7 +86,7 @@ LimitRuns LimitRunsFor(const EnvMap& env) {
       ++set;
     }
   }
-  std::array<std::string, kLimitCount + 3>& args = runs.write;
+  QxctlWriteArgs& args = runs.write;
   std::string& flag = args.back();
   // The first case that applies: all set, all unlimited, none of either,
   // a mixture.

@@ -8,7 +8,6 @@
 // only logged, at INFO: the record it removes may never have existed.
 #pragma once
 
-#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "base/env_map.h"
 #include "base/runner.h"
 #include "limits/user_limits.h"
+#include "tools/qx_tools.h"
 
 namespace qx {
 
@@ -25,15 +25,14 @@ namespace qx {
 struct LimitRuns {
   /// Remove the record first (qxctl delete-user).
   bool reset = false;
-  /// The arguments of the write, or the removal, that follows: the
-  /// command, the record, one per limit, the closing flag.
-  std::array<std::string, kLimitCount + 3> write;
+  /// The arguments of the write, or the removal, that follows.
+  QxctlWriteArgs write;
 };
 
 /// The runs for the submitted limits of PARAM_elid (a user, or "default"
-/// for the defaults): the record is first removed when any of the four
+/// for the defaults): the record is first removed when any of the limit
 /// types is "Default" (not for "default" itself), then written, or
-/// removed, in one seven-argument run.
+/// removed, in one run that has an argument for every limit.
 LimitRuns LimitRunsFor(const EnvMap& env);
 
 /// What went wrong in a request's work that the acting panel user is to

@@ -1,6 +1,8 @@
 #include "limits/limit_table.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace qx {
 
@@ -26,29 +28,34 @@ int64_t SwapFromBytes(int64_t bytes) {
   return bytes / kMiB;
 }
 
-}  // namespace
+/// Keeps its value as the listing gives it.
+int64_t AsListed(int64_t raw) { return raw; }
 
-const std::array<Limit, kLimitCount> kLimits = {{
+constexpr Limit kRows[] = {
     {"qxcpu", false, "--cpu=", "%", Phrase::kCpuCaption, Phrase::kCpuUnlimited,
-     Phrase::kCpuDefault, Phrase::kPercentValue, std::nullopt,
-     [](const ListingRow& row) { return row.cpu; }, 10,
+     Phrase::kCpuDefault, Phrase::kPercentValue, std::nullopt, "Cpu", AsListed, 10,
      [](const SystemInfo& sys) { return sys.cpu * 100; },
      [](const SystemInfo&) -> int64_t { return 100; }},
     {"qxmem", false, "--pmem=", "M", Phrase::kMemCaption, Phrase::kMemUnlimited,
-     Phrase::kMemDefault, Phrase::kMiBValue, std::nullopt,
-     [](const ListingRow& row) { return MemFromBytes(row.pmem); }, 10,
+     Phrase::kMemDefault, Phrase::kMiBValue, std::nullopt, "Pmem", MemFromBytes, 10,
      [](const SystemInfo& sys) { return Tens(sys.mem); },
      [](const SystemInfo& sys) { return std::min(Tens(sys.mem), kSizeCap); }},
     {"qxswap", true, "--smem=", "M", Phrase::kSwapCaption, Phrase::kSwapUnlimited,
-     Phrase::kSwapDefault, Phrase::kMiBValue, Phrase::kSwapOff,
-     [](const ListingRow& row) { return SwapFromBytes(row.smem); }, 10,
+     Phrase::kSwapDefault, Phrase::kMiBValue, Phrase::kSwapOff, "Smem", SwapFromBytes, 10,
      [](const SystemInfo& sys) { return Tens(sys.swap); },
      [](const SystemInfo& sys) { return std::min(Tens(sys.swap), kSizeCap); }},
     {"qxproc", false, "--nproc=", "", Phrase::kProcCaption, Phrase::kProcUnlimited,
-     Phrase::kProcDefault, Phrase::kCountValue, std::nullopt,
-     [](const ListingRow& row) { return row.nproc; }, 1,
+     Phrase::kProcDefault, Phrase::kCountValue, std::nullopt, "Nproc", AsListed, 1,
      [](const SystemInfo&) -> int64_t { return 6400; },
      [](const SystemInfo&) -> int64_t { return 16; }},
-}};
+};
+static_assert(std::size(kRows) == kLimitCount,
+              "kLimitCount (base/limit_count.h) must be the number of rows");
+
+}  // namespace
+
+// Filled at compile time, so that what runs before main (tables of other
+// files built from it) finds it filled.
+constinit const std::array<Limit, kLimitCount> kLimits = std::to_array(kRows);
 
 }  // namespace qx

@@ -1,6 +1,7 @@
-// The four limits (CPU, memory, swap, processes), one row each: how the
-// form names them, how qxctl is told them, what the limits page says of
-// them, how the listing gives them and how their sliders are scaled.
+// The limits, one row each: how the form names them, how qxctl is told
+// them, what the limits page says of them, how the listing gives them and
+// how their sliders are scaled. A new limit is a new row (and its texts in
+// the catalogue), with kLimitCount (base/limit_count.h) raised to match.
 #pragma once
 
 #include <array>
@@ -9,7 +10,7 @@
 #include <string_view>
 
 #include "base/catalogue.h"
-#include "limits/listing.h"
+#include "base/limit_count.h"
 #include "limits/user_limits.h"
 
 namespace qx {
@@ -35,8 +36,11 @@ struct Limit {
   Phrase shown_value;
   /// Text of the field N_off, where the limit is optional.
   std::optional<Phrase> off_text;
-  /// The limit's value in a row of the listing, in the limit's own unit.
-  int64_t (*listed)(const ListingRow& row);
+  /// The key of the limit in a row of the listing ("Cpu").
+  std::string_view listing_key;
+  /// The limit's value, in the limit's own unit, from the listing's `raw`
+  /// value.
+  int64_t (*from_listing)(int64_t raw);
   /// The lowest default that a slider starts at or shows as it is.
   int64_t lowest_default;
   /// The slider's highest value on the host `sys`.
@@ -47,8 +51,8 @@ struct Limit {
 };
 
 /// The limits in the order of the page, the form and the qxctl arguments.
-/// A record's values (UserLimits::own, UserLimits::defaults) are kept in
-/// the same order.
+/// A record's values (UserLimits::own, UserLimits::defaults) and a listing
+/// row's (ListingRow::limits) are kept in the same order.
 extern const std::array<Limit, kLimitCount> kLimits;
 
 }  // namespace qx

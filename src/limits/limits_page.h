@@ -49,14 +49,14 @@ bool Text(XmlWriter& enc, std::string_view name, std::string_view img, FieldFlag
 bool Slider(XmlWriter& enc, std::string_view name, int64_t min, int64_t max, int64_t step,
             FieldFlags flags);
 
-/// Writes the selection lists of the four type selectors, then the texts of
+/// Writes the selection lists of the type selectors, then the texts of
 /// the text fields in `lang`, showing the defaults of `info`. `srv` (the
 /// server defaults form) leaves "Default" out of the lists. Results
 /// unchecked.
 void WriteLimitValues(XmlWriter& enc, const UserLimits& info, bool srv, Lang lang);
 
 /// Writes the captions in `lang` of the check box, the page (the server
-/// defaults form, `srv`, has its own) and the four type selectors with
+/// defaults form, `srv`, has its own) and the type selectors with
 /// their hints. Results unchecked.
 void WriteLimitCaptions(XmlWriter& enc, bool srv, Lang lang);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "xmlpipe/golden_for_test.h"
+
 namespace qx {
 namespace {
 
@@ -16,111 +18,11 @@ std::string Written(Write write) {
   return enc.ToPrettyString();
 }
 
-// The page for a host of 4 processors, 7983 MiB of memory and 2047 MiB of
-// swap.
-constexpr std::string_view kPage = R"(<page tervalion="yes" name="qxlimits">
-  <field tervalion="yes" name="qxfs" experience="expert">
-    <input tervalion="yes" name="qxfs" type="checkbox"></input>
-  </field>
-  <field tervalion="yes" name="qxcputype" experience="expert">
-    <select tervalion="yes" name="qxcputype">
-      <if tervalion="yes" hide="qxcpu_default" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxcpu" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxcpu_unlimited" value="Default"></if>
-      <if tervalion="yes" hide="qxcpu" value="Default"></if>
-      <if tervalion="yes" hide="qxcpu_unlimited" value="Custom"></if>
-      <if tervalion="yes" hide="qxcpu_default" value="Custom"></if>
-    </select>
-  </field>
-  <field tervalion="yes" name="qxcpu_unlimited" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxcpu_unlimited_img" height="18" img="t-max" width="18"></img>
-    <textdata tervalion="yes" name="qxcpu_unlimited" type="data" warning="yes"></textdata>
-  </field>
-  <field tervalion="yes" name="qxcpu_default" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxcpu_default_img" height="18" img="t-mon" width="18"></img>
-    <textdata tervalion="yes" name="qxcpu_default" type="data"></textdata>
-  </field>
-  <field tervalion="yes" name="qxcpu" experience="expert">
-    <slider tervalion="yes" name="qxcpu" max="400" min="10" step="10"></slider>
-  </field>
-  <field tervalion="yes" name="qxmemtype" experience="expert">
-    <select tervalion="yes" name="qxmemtype">
-      <if tervalion="yes" hide="qxmem_default" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxmem" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxmem_unlimited" value="Default"></if>
-      <if tervalion="yes" hide="qxmem" value="Default"></if>
-      <if tervalion="yes" hide="qxmem_unlimited" value="Custom"></if>
-      <if tervalion="yes" hide="qxmem_default" value="Custom"></if>
-    </select>
-  </field>
-  <field tervalion="yes" name="qxmem_unlimited" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxmem_unlimited_img" height="18" img="t-max" width="18"></img>
-    <textdata tervalion="yes" name="qxmem_unlimited" type="data" warning="yes"></textdata>
-  </field>
-  <field tervalion="yes" name="qxmem_default" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxmem_default_img" height="18" img="t-mon" width="18"></img>
-    <textdata tervalion="yes" name="qxmem_default" type="data"></textdata>
-  </field>
-  <field tervalion="yes" name="qxmem" experience="expert">
-    <slider tervalion="yes" name="qxmem" max="7980" min="10" step="10"></slider>
-  </field>
-  <field tervalion="yes" name="qxswaptype" experience="expert">
-    <select tervalion="yes" name="qxswaptype">
-      <if tervalion="yes" hide="qxswap_default" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxswap" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxswap_off" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxswap_unlimited" value="Default"></if>
-      <if tervalion="yes" hide="qxswap" value="Default"></if>
-      <if tervalion="yes" hide="qxswap_off" value="Default"></if>
-      <if tervalion="yes" hide="qxswap_unlimited" value="Custom"></if>
-      <if tervalion="yes" hide="qxswap_default" value="Custom"></if>
-      <if tervalion="yes" hide="qxswap_off" value="Custom"></if>
-      <if tervalion="yes" hide="qxswap_unlimited" value="Off"></if>
-      <if tervalion="yes" hide="qxswap_default" value="Off"></if>
-      <if tervalion="yes" hide="qxswap" value="Off"></if>
-    </select>
-  </field>
-  <field tervalion="yes" name="qxswap_unlimited" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxswap_unlimited_img" height="18" img="t-max" width="18"></img>
-    <textdata tervalion="yes" name="qxswap_unlimited" type="data" warning="yes"></textdata>
-  </field>
-  <field tervalion="yes" name="qxswap_default" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxswap_default_img" height="18" img="t-mon" width="18"></img>
-    <textdata tervalion="yes" name="qxswap_default" type="data"></textdata>
-  </field>
-  <field tervalion="yes" name="qxswap" experience="expert">
-    <slider tervalion="yes" name="qxswap" max="2040" min="10" step="10"></slider>
-  </field>
-  <field tervalion="yes" name="qxswap_off" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxswap_off_img" height="18" img="t-off" width="18"></img>
-    <textdata tervalion="yes" name="qxswap_off" type="data"></textdata>
-  </field>
-  <field tervalion="yes" name="qxproctype" experience="expert">
-    <select tervalion="yes" name="qxproctype">
-      <if tervalion="yes" hide="qxproc_default" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxproc" value="Unlimited"></if>
-      <if tervalion="yes" hide="qxproc_unlimited" value="Default"></if>
-      <if tervalion="yes" hide="qxproc" value="Default"></if>
-      <if tervalion="yes" hide="qxproc_unlimited" value="Custom"></if>
-      <if tervalion="yes" hide="qxproc_default" value="Custom"></if>
-    </select>
-  </field>
-  <field tervalion="yes" name="qxproc_unlimited" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxproc_unlimited_img" height="18" img="t-max" width="18"></img>
-    <textdata tervalion="yes" name="qxproc_unlimited" type="data" warning="yes"></textdata>
-  </field>
-  <field tervalion="yes" name="qxproc_default" experience="expert" noname="yes">
-    <img tervalion="yes" name="qxproc_default_img" height="18" img="t-mon" width="18"></img>
-    <textdata tervalion="yes" name="qxproc_default" type="data"></textdata>
-  </field>
-  <field tervalion="yes" name="qxproc" experience="expert">
-    <slider tervalion="yes" name="qxproc" max="6400" min="10" step="10"></slider>
-  </field>
-</page>)";
-
 TEST(WriteLimitsPage, WholePageByteForByte) {
+  // A host of 4 processors, 7983 MiB of memory and 2047 MiB of swap.
   const auto sliders = MakeSliders({.cpu = 4, .mem = 7983, .swap = 2047}, UserLimits());
-  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitsPage(e, sliders); }), kPage);
+  ExpectGoldenText(Written([&](XmlWriter& e) { return WriteLimitsPage(e, sliders); }) + "\n",
+                   "limits_page.golden.xml");
 }
 
 TEST(WriteLimitField, SliderIsWrittenUnchecked) {
@@ -182,66 +84,22 @@ TEST(FieldBodies, FlagsShapeTextAndSlider) {
             "</slider>");
 }
 
-// The texts of the text fields, for defaults of 250 (CPU), 0 (memory), 1
-// (swap) and -1 (processes).
-constexpr std::string_view kTexts = R"(<qxcpu_unlimited tervalion="yes">Потребление CPU не лимитировано</qxcpu_unlimited>
-<qxcpu_default tervalion="yes">Лимит CPU по умолчанию: 250</qxcpu_default>
-<qxmem_unlimited tervalion="yes">Потребление памяти не лимитировано</qxmem_unlimited>
-<qxmem_default tervalion="yes">Лимит памяти по умолчанию: не лимитировано</qxmem_default>
-<qxswap_unlimited tervalion="yes">Потребление SWAP не лимитировано</qxswap_unlimited>
-<qxswap_default tervalion="yes">Лимит SWAP по умолчанию: отключено</qxswap_default>
-<qxswap_off tervalion="yes">Использование SWAP отключено</qxswap_off>
-<qxproc_unlimited tervalion="yes">Количество процессов не лимитировано</qxproc_unlimited>
-<qxproc_default tervalion="yes">Лимит процессов по умолчанию: -1</qxproc_default>)";
-
+// The lists of the type selectors, then the texts of the text fields, for
+// defaults of 250 (CPU), 0 (memory), 1 (swap) and -1 (processes).
 TEST(WriteLimitValues, ListsThenTexts) {
   UserLimits info;
   info.defaults[0] = 250;
   info.defaults[1] = 0;
   info.defaults[2] = 1;
   info.defaults[3] = -1;
-  const std::string user_lists = R"(<slist tervalion="yes" name="qxcputype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Default">Default</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>
-<slist tervalion="yes" name="qxmemtype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Default">Default</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>
-<slist tervalion="yes" name="qxswaptype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Default">Default</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-  <val tervalion="yes" key="Off">Off</val>
-</slist>
-<slist tervalion="yes" name="qxproctype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Default">Default</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>)";
-  const std::string srv_lists = R"(<slist tervalion="yes" name="qxcputype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>
-<slist tervalion="yes" name="qxmemtype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>
-<slist tervalion="yes" name="qxswaptype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-  <val tervalion="yes" key="Off">Off</val>
-</slist>
-<slist tervalion="yes" name="qxproctype">
-  <val tervalion="yes" key="Unlimited">Unlimited</val>
-  <val tervalion="yes" key="Custom">Custom</val>
-</slist>)";
-  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false, Lang::kRu), true; }),
-            user_lists + "\n" + std::string(kTexts));
-  EXPECT_EQ(Written([&](XmlWriter& e) { return WriteLimitValues(e, info, true, Lang::kRu), true; }),
-            srv_lists + "\n" + std::string(kTexts));
+  ExpectGoldenText(
+      Written([&](XmlWriter& e) { return WriteLimitValues(e, info, false, Lang::kRu), true; }) +
+          "\n",
+      "limit_values.golden.xml");
+  ExpectGoldenText(
+      Written([&](XmlWriter& e) { return WriteLimitValues(e, info, true, Lang::kRu), true; }) +
+          "\n",
+      "limit_values_srv.golden.xml");
 }
 
 TEST(WriteLimitValues, DefaultTexts) {
@@ -271,28 +129,12 @@ TEST(WriteLimitValues, DefaultTexts) {
 }
 
 TEST(WriteLimitCaptions, CaptionsInOrder) {
-  EXPECT_EQ(Written([](XmlWriter& e) { return WriteLimitCaptions(e, false, Lang::kRu), true; }),
-            R"(<msg tervalion="yes" name="qxfs">Включить изоляцию Zembra</msg>
-<msg tervalion="yes" name="qxlimits">Лимиты и изоляция QX</msg>
-<msg tervalion="yes" name="qxcputype">CPU</msg>
-<msg tervalion="yes" name="hint_qxcputype">CPU</msg>
-<msg tervalion="yes" name="qxmemtype">MEM</msg>
-<msg tervalion="yes" name="hint_qxmemtype">MEM</msg>
-<msg tervalion="yes" name="qxswaptype">SWAP</msg>
-<msg tervalion="yes" name="hint_qxswaptype">SWAP</msg>
-<msg tervalion="yes" name="qxproctype">PROC</msg>
-<msg tervalion="yes" name="hint_qxproctype">PROC</msg>)");
-  EXPECT_EQ(Written([](XmlWriter& e) { return WriteLimitCaptions(e, true, Lang::kRu), true; }),
-            R"(<msg tervalion="yes" name="qxfs">Включить изоляцию Zembra</msg>
-<msg tervalion="yes" name="qxlimits">Лимиты и изоляция QX (глобальные значения по умолчанию)</msg>
-<msg tervalion="yes" name="qxcputype">CPU</msg>
-<msg tervalion="yes" name="hint_qxcputype">CPU</msg>
-<msg tervalion="yes" name="qxmemtype">MEM</msg>
-<msg tervalion="yes" name="hint_qxmemtype">MEM</msg>
-<msg tervalion="yes" name="qxswaptype">SWAP</msg>
-<msg tervalion="yes" name="hint_qxswaptype">SWAP</msg>
-<msg tervalion="yes" name="qxproctype">PROC</msg>
-<msg tervalion="yes" name="hint_qxproctype">PROC</msg>)");
+  ExpectGoldenText(
+      Written([](XmlWriter& e) { return WriteLimitCaptions(e, false, Lang::kRu), true; }) + "\n",
+      "limit_captions.golden.xml");
+  ExpectGoldenText(
+      Written([](XmlWriter& e) { return WriteLimitCaptions(e, true, Lang::kRu), true; }) + "\n",
+      "limit_captions_srv.golden.xml");
 }
 
 TEST(WriteLimitValues, EnglishTextsAndCaptions) {

@@ -8,6 +8,8 @@
 
 #include <simdjson.h>
 
+#include "limits/limit_table.h"
+
 namespace qx {
 
 namespace {
@@ -49,31 +51,22 @@ bool Key(simdjson::ondemand::field& field, std::string_view* key) {
   return field.unescaped_key().get(*key) == simdjson::SUCCESS;
 }
 
-/// Reads the member `key` of a row; other keys are skipped.
+/// Reads the member `key` of a row: "Id", "Uname" or the key of a limit;
+/// other keys are skipped.
 bool ReadRowMember(std::string_view key, value v, ListingRow* row) {
-  switch (key.size()) {
-    case 2:
-      if (key == "Id") return ReadInt(v, &row->id);
-      break;
-    case 3:
-      if (key == "Cpu") return ReadInt(v, &row->cpu);
-      break;
-    case 4:
-      if (key == "Pmem") return ReadInt(v, &row->pmem);
-      if (key == "Smem") return ReadInt(v, &row->smem);
-      break;
-    case 5:
-      if (key == "Nproc") return ReadInt(v, &row->nproc);
-      if (key == "Uname") return ReadString(v, &row->uname);
-      break;
+  for (size_t i = 0; i < kLimits.size(); ++i) {
+    if (key == kLimits[i].listing_key) return ReadInt(v, &row->limits[i]);
   }
+  if (key == "Id") return ReadInt(v, &row->id);
+  if (key == "Uname") return ReadString(v, &row->uname);
   return true;
 }
 
 /// Reads one row object into `*row`, which starts all zero; a null row
 /// stays so.
 bool ReadRow(value v, ListingRow* row) {
-  row->id = row->cpu = row->pmem = row->smem = row->nproc = 0;
+  row->id = 0;
+  row->limits = {};
   row->uname.clear();
   simdjson::ondemand::object obj;
   if (v.get_object().get(obj) != simdjson::SUCCESS) {

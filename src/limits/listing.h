@@ -7,15 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/limit_count.h"
+
 namespace qx {
 
-/// One row of the listing. Memory and swap are in bytes here.
+/// One row of the listing.
 struct ListingRow {
-  int64_t id = 0;     ///< "Id": the tool's own record number; not used
-  int64_t cpu = 0;    ///< "Cpu": CPU limit, percent of one processor
-  int64_t pmem = 0;   ///< "Pmem": memory limit, bytes
-  int64_t smem = 0;   ///< "Smem": swap limit, bytes
-  int64_t nproc = 0;  ///< "Nproc": process limit
+  int64_t id = 0;  ///< "Id": the tool's own record number; not used
+  /// Each limit as the listing gives it, under the key and in the unit that
+  /// its row of the limits table names (memory and swap in bytes).
+  LimitValues limits{};
   std::string uname;  ///< "Uname": record name; "default" holds the defaults
 };
 

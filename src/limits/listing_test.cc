@@ -3,20 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "limits/limit_table.h"
 
 namespace qx {
 namespace {
 
-/// A row as the test spells it: Id, Cpu, Pmem, Smem, Nproc, Uname.
-using Spelled = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, std::string>;
+/// A row as the test spells it: Id, the limits in the order of the table
+/// (Cpu, Pmem, Smem, Nproc), Uname.
+using Spelled = std::tuple<int64_t, LimitValues, std::string>;
 
 /// Keeps the rows that count: those of the last "data" array.
 class Collect final : public ListingSink {
  public:
   void Restart() override { rows.clear(); }
   void Row(const ListingRow& d) override {
-    rows.emplace_back(d.id, d.cpu, d.pmem, d.smem, d.nproc, d.uname);
+    rows.emplace_back(d.id, d.limits, d.uname);
   }
   std::vector<Spelled> rows;
 };
@@ -42,8 +46,22 @@ TEST(DecodeListing, ReadsRowsInOrder) {
       {"Id": 7, "Cpu": 50, "Pmem": -1, "Smem": 1, "Nproc": 100, "Uname": "web1"}]})";
   std::vector<Spelled> rows;
   ASSERT_TRUE(Decode(json, &rows));
-  EXPECT_EQ(rows, (std::vector<Spelled>{{0, 200, 1073741824, -1, 64, "default"},
-                                        {7, 50, -1, 1, 100, "web1"}}));
+  EXPECT_EQ(rows, (std::vector<Spelled>{{0, {200, 1073741824, -1, 64}, "default"},
+                                        {7, {50, -1, 1, 100}, "web1"}}));
+}
+
+TEST(DecodeListing, EveryKeyTheReaderKnows) {
+  // A row as qxctl prints it, with a value of its own for each limit: a
+  // limit whose key the table misspells or lacks reads as 0 here.
+  const std::string json = R"({"err":"","data":[{"Id":9,"Cpu":1,"Pmem":2,"Smem":3,"Nproc":4,)"
+                           R"("Uname":"web1"}]})";
+  std::vector<Spelled> rows;
+  ASSERT_TRUE(Decode(json, &rows));
+  ASSERT_EQ(rows.size(), 1u);
+  const auto& [id, limits, uname] = rows[0];
+  EXPECT_EQ(std::tie(id, uname), std::make_tuple(9, "web1"));
+  for (size_t i = 0; i < kLimitCount; ++i)
+    EXPECT_EQ(limits[i], static_cast<int64_t>(i + 1)) << kLimits[i].listing_key;
 }
 
 TEST(DecodeListing, LenientWhereTheListingLeavesRoom) {
@@ -53,22 +71,22 @@ TEST(DecodeListing, LenientWhereTheListingLeavesRoom) {
   } cases[] = {
       // Missing keys and nulls leave 0 or empty; a null row is all zero.
       {R"({"data":[{"Uname":"a"},{"Cpu":null,"Uname":null},null]})",
-       {{0, 0, 0, 0, 0, "a"}, {0, 0, 0, 0, 0, ""}, {0, 0, 0, 0, 0, ""}}},
+       {{0, {0, 0, 0, 0}, "a"}, {0, {0, 0, 0, 0}, ""}, {0, {0, 0, 0, 0}, ""}}},
       // Unknown keys, of any shape, are skipped.
-      {R"({"ver":[1,{"x":[]}],"data":[{"Io":1.5,"Cpu":5,"Tags":{"a":[null]},"cpu":9}],"more":"x"})",
-       {{0, 5, 0, 0, 0, ""}}},
+      {R"({"ver":[1,{"x":[]}],"data":[{"Os":1.5,"Cpu":5,"Tags":{"a":[null]},"cpu":9}],"more":"x"})",
+       {{0, {5, 0, 0, 0}, ""}}},
       // Of a key given twice, the last counts; a null does not undo a value.
       {R"({"data":[{"Cpu":1,"Cpu":2,"Uname":"a","Uname":"b","Nproc":3,"Nproc":null}]})",
-       {{0, 2, 0, 0, 3, "b"}}},
+       {{0, {2, 0, 0, 3}, "b"}}},
       {R"({"data":[{"Uname":"a"}],"data":[{"Uname":"b"}],"err":"x","err":"y"})",
-       {{0, 0, 0, 0, 0, "b"}}},
-      {R"({"data":[{"Uname":"a"}],"data":null})", {{0, 0, 0, 0, 0, "a"}}},
+       {{0, {0, 0, 0, 0}, "b"}}},
+      {R"({"data":[{"Uname":"a"}],"data":null})", {{0, {0, 0, 0, 0}, "a"}}},
       // Escapes in keys and texts are resolved before they are compared.
       {R"({"data":[{"\u0043pu":3,"Uname":"w\u0065b\"1\\"}],"e\u0072r":"\u043e\u0448"})",
-       {{0, 3, 0, 0, 0, "web\"1\\"}}},
+       {{0, {3, 0, 0, 0}, "web\"1\\"}}},
       // Integer range edges; -0 is an integer.
       {R"({"data":[{"Id":-0,"Cpu":9223372036854775807,"Pmem":-9223372036854775808}]})",
-       {{0, 9223372036854775807, INT64_MIN, 0, 0, ""}}},
+       {{0, {9223372036854775807, INT64_MIN, 0, 0}, ""}}},
       // No rows: "data" absent, null or empty; the whole reply null.
       {R"({})", {}},
       {R"({"data":null,"err":null})", {}},

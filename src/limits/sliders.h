@@ -1,5 +1,5 @@
-// The four limit sliders of the limits page (CPU, memory, swap, processes),
-// the limit types a slider offers, and the sliders' starting values.
+// The limit sliders of the limits page, one for each row of the limits
+// table, the limit types a slider offers, and the sliders' starting values.
 #pragma once
 
 #include <array>
@@ -50,11 +50,10 @@ struct LimitSlider {
   bool optional = false;
 };
 
-/// The four sliders with only their names set: "qxcpu", "qxmem", "qxswap",
-/// "qxproc".
+/// The sliders with only their names set ("qxcpu", ...).
 const std::array<LimitSlider, kLimitCount>& NamedSliders();
 
-/// The four sliders of one request, CPU, memory, swap and processes, scaled
+/// The sliders of one request, in the order of the limits table, scaled
 /// by the host totals `sys` and starting at the values of `info` (its
 /// defaults where it has none of its own). Values are neither clamped to
 /// the range nor aligned to the step.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace qx {
 namespace {
 
-/// A record with its own value v and default d in all four limits.
+/// A record with its own value v and default d in every limit.
 UserLimits Record(int64_t v, int64_t d) {
   UserLimits info;
   info.own.fill(v);
@@ -13,9 +15,12 @@ UserLimits Record(int64_t v, int64_t d) {
   return info;
 }
 
-std::array<int64_t, 4> Values(const SystemInfo& sys, const UserLimits& info) {
+/// The starting value of each slider.
+LimitValues Values(const SystemInfo& sys, const UserLimits& info) {
   const auto blocks = MakeSliders(sys, info);
-  return {blocks[0].value, blocks[1].value, blocks[2].value, blocks[3].value};
+  LimitValues values;
+  for (size_t i = 0; i < kLimitCount; ++i) values[i] = blocks[i].value;
+  return values;
 }
 
 TEST(MakeSliders, ElementsInOrderScaledByTheHost) {
@@ -30,7 +35,8 @@ TEST(MakeSliders, ElementsInOrderScaledByTheHost) {
       {"qxswap", 10, 2040, 10, true},
       {"qxproc", 10, 6400, 10, false},
   };
-  for (size_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(std::size(want), kLimitCount);
+  for (size_t i = 0; i < kLimitCount; ++i) {
     EXPECT_EQ(blocks[i].name, want[i].name);
     EXPECT_EQ(std::tie(blocks[i].min, blocks[i].max, blocks[i].step, blocks[i].optional),
               std::tie(want[i].min, want[i].max, want[i].step, want[i].optional))
@@ -47,7 +53,7 @@ TEST(MakeSliders, StartingValues) {
     const char* what;
     SystemInfo sys;
     UserLimits info;
-    std::array<int64_t, 4> want;  // cpu, mem, swap, proc
+    LimitValues want;  // cpu, mem, swap, proc
   } cases[] = {
       {"own values taken as they are", host, Record(50, 200), {50, 50, 50, 50}},
       {"own values outside the range are not clamped", host, Record(5, 0), {5, 5, 5, 5}},
@@ -75,14 +81,15 @@ TEST(MakeSliders, StartingValues) {
 TEST(MakeSliders, SwapOffStartsLikeNoSwapLimit) {
   const SystemInfo host = {.cpu = 1, .mem = 1000, .swap = 1000};
   UserLimits info = Record(1, 0);
-  EXPECT_EQ(Values(host, info), (std::array<int64_t, 4>{1, 1, 1000, 1}));
+  EXPECT_EQ(Values(host, info), (LimitValues{1, 1, 1000, 1}));
   info.defaults[2] = 300;
   EXPECT_EQ(MakeSliders(host, info)[2].value, 300);
 }
 
 TEST(NamedSliders, NamesOnly) {
   const char* names[] = {"qxcpu", "qxmem", "qxswap", "qxproc"};
-  for (size_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(std::size(names), kLimitCount);
+  for (size_t i = 0; i < kLimitCount; ++i) {
     const LimitSlider& b = NamedSliders()[i];
     EXPECT_EQ(b.name, names[i]);
     EXPECT_EQ(std::tie(b.min, b.max, b.step, b.value, b.optional),

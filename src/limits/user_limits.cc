@@ -104,7 +104,7 @@ class InfoReader final : public ListingSink {
     const bool defaults = row.uname == "default";
     if (!defaults && row.uname != info_->user_name) return;
     LimitValues& values = defaults ? info_->defaults : info_->own;
-    for (size_t i = 0; i < kLimitCount; ++i) values[i] = kLimits[i].listed(row);
+    for (size_t i = 0; i < kLimitCount; ++i) values[i] = kLimits[i].from_listing(row.limits[i]);
     if (!defaults) info_->user_found = true;
   }
 

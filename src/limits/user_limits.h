@@ -7,22 +7,15 @@
 // processes as a count.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/limit_count.h"
 #include "limits/listing.h"
 
 namespace qx {
-
-/// How many limits there are: CPU, memory, swap and processes, the rows of
-/// the limits table (limit_table.h).
-inline constexpr size_t kLimitCount = 4;
-
-/// A value for each limit, in the order of the limits table.
-using LimitValues = std::array<int64_t, kLimitCount>;
 
 /// The limits of one record (a user, a preset, or "" for the defaults only)
 /// and of the defaults, with the isolation status.
@@ -37,7 +30,7 @@ struct UserLimits {
   /// `isolated` is only the form's fallback and decides nothing.
   std::string isolation_error;
   /// The listing has a row for this record; while false, the record's own
-  /// four values are 0 and mean nothing.
+  /// values are 0 and mean nothing.
   bool user_found = false;
 };
 

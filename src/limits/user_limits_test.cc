@@ -10,30 +10,34 @@
 
 #include "base/host.h"
 #include "base/log.h"
+#include "limits/limit_table.h"
 
 namespace qx {
 namespace {
 
-ListingRow Row(std::string name, int64_t cpu, int64_t pmem, int64_t smem, int64_t nproc) {
-  return {
-      .id = 1, .cpu = cpu, .pmem = pmem, .smem = smem, .nproc = nproc, .uname = std::move(name)};
+/// A listing row named `name` with the values `raw` as the listing gives
+/// them (Cpu, Pmem, Smem, Nproc; the limits of the table in its order).
+ListingRow Row(std::string name, LimitValues raw) {
+  return {.id = 1, .limits = raw, .uname = std::move(name)};
 }
 
-/// The record's own four values and the four defaults, and user_found.
+/// The record's own values and the defaults, and user_found.
 struct Limits {
-  int64_t cpu, mem, swap, proc, cpu_d, mem_d, swap_d, proc_d;
+  LimitValues own, defaults;
   bool found;
   bool operator==(const Limits&) const = default;
 };
 
-/// The listing of `rows` as qxctl prints it.
+/// The listing of `rows` as qxctl prints it, each limit under the key of
+/// its row of the table.
 std::string Listing(const std::vector<ListingRow>& rows) {
   std::string json = R"({"err":"","data":[)";
   for (const ListingRow& r : rows) {
     if (&r != rows.data()) json += ",";
-    json += "{\"Id\":" + std::to_string(r.id) + ",\"Cpu\":" + std::to_string(r.cpu) +
-            ",\"Pmem\":" + std::to_string(r.pmem) + ",\"Smem\":" + std::to_string(r.smem) +
-            ",\"Nproc\":" + std::to_string(r.nproc) + ",\"Uname\":\"" + r.uname + "\"}";
+    json += "{\"Id\":" + std::to_string(r.id);
+    for (size_t i = 0; i < kLimitCount; ++i)
+      json += ",\"" + std::string(kLimits[i].listing_key) + "\":" + std::to_string(r.limits[i]);
+    json += ",\"Uname\":\"" + r.uname + "\"}";
   }
   return json + "]}";
 }
@@ -43,9 +47,7 @@ Limits Read(const std::string& name, const std::string& json) {
   UserLimits info;
   info.user_name = name;
   EXPECT_TRUE(ReadListing(json, json.size(), &info)) << json;
-  return {info.own[0],      info.own[1],      info.own[2],      info.own[3],
-          info.defaults[0], info.defaults[1], info.defaults[2], info.defaults[3],
-          info.user_found};
+  return {info.own, info.defaults, info.user_found};
 }
 
 Limits Walk(const std::string& name, const std::vector<ListingRow>& rows) {
@@ -53,9 +55,11 @@ Limits Walk(const std::string& name, const std::vector<ListingRow>& rows) {
 }
 
 std::ostream& operator<<(std::ostream& os, const Limits& l) {
-  return os << "own " << l.cpu << "/" << l.mem << "/" << l.swap << "/" << l.proc << " default "
-            << l.cpu_d << "/" << l.mem_d << "/" << l.swap_d << "/" << l.proc_d
-            << (l.found ? " found" : " not found");
+  os << "own";
+  for (int64_t v : l.own) os << " " << v;
+  os << ", defaults";
+  for (int64_t v : l.defaults) os << " " << v;
+  return os << (l.found ? ", found" : ", not found");
 }
 
 TEST(ReadListing, MemoryAndSwapBecomeMiBAtTheirThresholds) {
@@ -76,9 +80,9 @@ TEST(ReadListing, MemoryAndSwapBecomeMiBAtTheirThresholds) {
       {INT64_MAX, INT64_MAX / kMiB, INT64_MAX / kMiB},
   };
   for (const Case& c : cases) {
-    const Limits got =
-        Walk("u1", {Row("default", 8, c.bytes, c.bytes, 10), Row("u1", 7, c.bytes, c.bytes, 9)});
-    EXPECT_EQ(got, (Limits{7, c.mem, c.swap, 9, 8, c.mem, c.swap, 10, true})) << c.bytes;
+    const Limits got = Walk(
+        "u1", {Row("default", {8, c.bytes, c.bytes, 10}), Row("u1", {7, c.bytes, c.bytes, 9})});
+    EXPECT_EQ(got, (Limits{{7, c.mem, c.swap, 9}, {8, c.mem, c.swap, 10}, true})) << c.bytes;
   }
 }
 
@@ -90,42 +94,50 @@ TEST(ReadListing, WalkTakesDefaultsUntilTheFirstOwnRow) {
     std::vector<ListingRow> rows;
     Limits want;
   } cases[] = {
-      {"own row and defaults, other rows skipped", "web1",
-       {Row("web2", 1, kMiB, kMiB, 1), Row("default", 200, 1024 * kMiB, -1, 64),
-        Row("web1", 50, 512 * kMiB, 256 * kMiB, 100), Row("web3", 2, 2 * kMiB, 2 * kMiB, 2)},
-       {50, 512, 256, 100, 200, 1024, -1, 64, true}},
-      {"a default row after the own row is not read", "web1",
-       {Row("web1", 50, -1, 0, -1), Row("default", 200, kMiB, kMiB, 64)},
-       {50, -1, 0, -1, 0, 0, 0, 0, true}},
-      {"the first own row counts, the last default before it", "web1",
-       {Row("default", 1, kMiB, kMiB, 1), Row("default", 2, 2 * kMiB, 2 * kMiB, 2),
-        Row("web1", 3, 3 * kMiB, 3 * kMiB, 3), Row("web1", 4, 4 * kMiB, 4 * kMiB, 4)},
-       {3, 3, 3, 3, 2, 2, 2, 2, true}},
-      {"the name default fills only the defaults", "default",
-       {Row("default", 200, kMiB, 1, 64)}, {0, 0, 0, 0, 200, 1, 1, 64, false}},
-      {"an empty name takes the row without a name", "",
-       {Row("default", 10, kMiB, kMiB, 10), Row("", 20, 2 * kMiB, 2 * kMiB, 20)},
-       {20, 2, 2, 20, 10, 1, 1, 10, true}},
-      {"names compare byte for byte", "web1",
-       {Row("Web1", 1, kMiB, kMiB, 1), Row("web1 ", 1, kMiB, kMiB, 1), Row("DEFAULT", 1, kMiB, kMiB, 1)},
-       {0, 0, 0, 0, 0, 0, 0, 0, false}},
-      {"no rows", "web1", {}, {0, 0, 0, 0, 0, 0, 0, 0, false}},
+      {"own row and defaults, other rows skipped",
+       "web1",
+       {Row("web2", {1, kMiB, kMiB, 1}), Row("default", {200, 1024 * kMiB, -1, 64}),
+        Row("web1", {50, 512 * kMiB, 256 * kMiB, 100}), Row("web3", {2, 2 * kMiB, 2 * kMiB, 2})},
+       {{50, 512, 256, 100}, {200, 1024, -1, 64}, true}},
+      {"a default row after the own row is not read",
+       "web1",
+       {Row("web1", {50, -1, 0, -1}), Row("default", {200, kMiB, kMiB, 64})},
+       {{50, -1, 0, -1}, {0, 0, 0, 0}, true}},
+      {"the first own row counts, the last default before it",
+       "web1",
+       {Row("default", {1, kMiB, kMiB, 1}), Row("default", {2, 2 * kMiB, 2 * kMiB, 2}),
+        Row("web1", {3, 3 * kMiB, 3 * kMiB, 3}), Row("web1", {4, 4 * kMiB, 4 * kMiB, 4})},
+       {{3, 3, 3, 3}, {2, 2, 2, 2}, true}},
+      {"the name default fills only the defaults",
+       "default",
+       {Row("default", {200, kMiB, 1, 64})},
+       {{0, 0, 0, 0}, {200, 1, 1, 64}, false}},
+      {"an empty name takes the row without a name",
+       "",
+       {Row("default", {10, kMiB, kMiB, 10}), Row("", {20, 2 * kMiB, 2 * kMiB, 20})},
+       {{20, 2, 2, 20}, {10, 1, 1, 10}, true}},
+      {"names compare byte for byte",
+       "web1",
+       {Row("Web1", {1, kMiB, kMiB, 1}), Row("web1 ", {1, kMiB, kMiB, 1}),
+        Row("DEFAULT", {1, kMiB, kMiB, 1})},
+       {{0, 0, 0, 0}, {0, 0, 0, 0}, false}},
+      {"no rows", "web1", {}, {{0, 0, 0, 0}, {0, 0, 0, 0}, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(Walk(c.name, c.rows), c.want) << c.what;
 }
 
 TEST(ReadListing, ASecondDataArrayStartsTheWalkAfresh) {
-  const std::string first = Listing({Row("default", 1, 0, 0, 1), Row("web1", 5, 0, 0, 5)});
-  const std::string second = Listing({Row("default", 2, 0, 0, 2)});
+  const std::string first = Listing({Row("default", {1, 0, 0, 1}), Row("web1", {5, 0, 0, 5})});
+  const std::string second = Listing({Row("default", {2, 0, 0, 2})});
   // Both objects' "data" in one: {"err":"","data":[...],"err":"","data":[...]}.
   const std::string both = first.substr(0, first.size() - 1) + "," + second.substr(1);
-  EXPECT_EQ(Read("web1", both), (Limits{0, 0, 0, 0, 2, 0, 0, 2, false}));
+  EXPECT_EQ(Read("web1", both), (Limits{{0, 0, 0, 0}, {2, 0, 0, 2}, false}));
   const std::string kept = first.substr(0, first.size() - 1) + R"(,"data":null})";
-  EXPECT_EQ(Read("web1", kept), (Limits{5, 0, 0, 5, 1, 0, 0, 1, true}));
+  EXPECT_EQ(Read("web1", kept), (Limits{{5, 0, 0, 5}, {1, 0, 0, 1}, true}));
 
   UserLimits info;
   info.user_name = "web1";
-  const std::string spoiled = Listing({Row("web1", 5, 0, 0, 5)}) + "x";
+  const std::string spoiled = Listing({Row("web1", {5, 0, 0, 5})}) + "x";
   EXPECT_FALSE(ReadListing(spoiled, spoiled.size(), &info));
 }
 

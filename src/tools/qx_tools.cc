@@ -48,7 +48,7 @@ RunResult QxctlDeleteUser(const std::string& user) {
   return Run(paths::kQxctl, {"delete-user", "--username=" + user});
 }
 
-RunResult QxctlWrite(const std::array<std::string, 7>& args) {
+RunResult QxctlWrite(const QxctlWriteArgs& args) {
   return Run(paths::kQxctl, {args.begin(), args.end()});
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/limit_count.h"
 #include "base/read_buffer.h"
 #include "base/runner.h"
 
@@ -30,8 +31,13 @@ std::string_view QxctlListUser(ReadBuffer* out);
 
 /// `qxctl delete-user --username=USER`: removes a user's limits record.
 RunResult QxctlDeleteUser(const std::string& user);
-/// `qxctl` with the seven arguments of a limits write, empty ones included.
-RunResult QxctlWrite(const std::array<std::string, 7>& args);
+/// The arguments of a limits write, empty ones included: the command, the
+/// record, one per limit in the order of the limits table, the closing
+/// flag.
+using QxctlWriteArgs = std::array<std::string, kLimitCount + 3>;
+
+/// `qxctl` with the arguments of a limits write.
+RunResult QxctlWrite(const QxctlWriteArgs& args);
 /// `zbrctl --enable USER` or `zbrctl --disable USER`.
 RunResult ZbrctlSwitch(bool enable, const std::string& user);
 /// `zbrctl --toggle-mode`: flips the default isolation mode.
