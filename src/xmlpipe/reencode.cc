@@ -8,7 +8,7 @@
 
 namespace qx {
 
-std::string Reencode(const std::string& doc, const EnvMap&) {
+bool TryReencode(const std::string& doc, std::string* out) {
   XmlReader dec(doc);
   XmlWriter enc;
   // Indentation makes the output somewhat longer than the input. Pages of
@@ -17,9 +17,18 @@ std::string Reencode(const std::string& doc, const EnvMap&) {
   enc.Reserve(doc.size() * 2);
   while (dec.Next()) {
     const Token& t = dec.Current();
-    if (t.kind == TokenKind::kNone) return enc.ToPrettyString();
+    if (t.kind == TokenKind::kNone) {
+      *out = enc.ToPrettyString();
+      return true;
+    }
     if (!enc.Encode(t)) break;
   }
+  return false;
+}
+
+std::string Reencode(const std::string& doc, const EnvMap&) {
+  std::string out;
+  if (TryReencode(doc, &out)) return out;
   static constexpr std::string_view kMessage = "Ошибка при кодировании XML\n";
   std::fwrite(kMessage.data(), 1, kMessage.size(), stderr);
   return doc;
