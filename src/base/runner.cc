@@ -1,5 +1,6 @@
 #include "base/runner.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
   }
   run.started = true;
   if (g_time_limit) p.deadline = std::chrono::steady_clock::now() + *g_time_limit;
+  p.limit = kOutputLimit;
   communicate(&p, &run);
   int wstatus;
   const int e = WaitProcess(p, &wstatus);
@@ -85,7 +87,15 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 RunResult RunProgramInto(const std::string& program, const std::vector<std::string>& args,
                          ReadBuffer* out) {
   return Run(program, args, false, [out](Process* p, RunResult* run) {
-    if (!out->ReadToEnd(p->out, &run->error, p->deadline)) run->error = "stdout: " + run->error;
+    const size_t before = out->size();
+    if (!out->ReadToEnd(p->out, &run->error, p->deadline, before + p->limit.bytes)) {
+      if (out->size() - before > p->limit.bytes) {
+        ::kill(p->pid, SIGKILL);
+        run->error = OutputLimitError(p->limit, true);
+      } else {
+        run->error = "stdout: " + run->error;
+      }
+    }
     ::close(p->out);
     p->out = -1;
   });
