@@ -78,11 +78,11 @@ TEST(SelfCheck, HealthyHostIsAllOkAndOnlyAsks) {
   ASSERT_EQ(lines.size(), 17u) << o.out;
   for (const std::string& line : lines) EXPECT_EQ(line.substr(0, 6), "ok    ") << line;
   EXPECT_NE(o.out.find("\n17 checks: 17 ok, 0 warn, 0 FAIL\n"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("ok    limits listing (qxctl list-user --json --raw): 1 records and the "
+  EXPECT_NE(o.out.find("ok    limits listing (qxctl list-user --json --raw): 1 record and the "
                        "defaults\n"),
             std::string::npos)
       << o.out;
-  EXPECT_NE(o.out.find("ok    panel users (mgrctl -m ispmgr user): 1 users\n"), std::string::npos);
+  EXPECT_NE(o.out.find("ok    panel users (mgrctl -m ispmgr user): 1 user\n"), std::string::npos);
   EXPECT_NE(o.out.find("ok    host totals: 2 processors, 4000 MiB memory, 2000 MiB swap\n"),
             std::string::npos);
   // Read-only: the three queries, and not even the log made.
@@ -102,6 +102,29 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
       {"missing tool",
        [](TestHost& h) { fs::remove(h.Path("/usr/sbin/qxps")); },
        "FAIL  tool qxps: ", "install the QX limits tools"},
+      // One line for a tool missing at its fixed path, whose folder is on
+      // PATH: that PATH finds nothing there adds nothing.
+      {"missing qxctl",
+       [](TestHost& h) { fs::remove(h.Path("/usr/sbin/qxctl")); },
+       "FAIL  tool qxctl: ", "install the QX limits tools"},
+      {"non-executable qxctl",
+       [](TestHost& h) { Put(h, "/usr/sbin/qxctl", "#!/bin/sh\n", 0644); },
+       "FAIL  tool qxctl: ", "chmod 0755 "},
+      {"one panel user without a record",
+       [](TestHost& h) { h.Answer("mgrctl", {"-m", "ispmgr", "user"}, "name=web1\nname=a\n"); },
+       "warn  limits records of the panel users: 1 panel user has none: a", "saving a user's form"},
+      {"log is a FIFO",
+       [](TestHost& h) {
+         fs::remove(h.Path("/var/log/qxplugin.log"));
+         ASSERT_EQ(::mkfifo(h.Path("/var/log/qxplugin.log").c_str(), 0600), 0);
+       },
+       "FAIL  log: ", "the plugin waits on it or its entries are lost"},
+      {"description is a FIFO",
+       [](TestHost& h) {
+         fs::remove(h.Path("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml"));
+         ASSERT_EQ(::mkfifo(h.Path("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml").c_str(), 0644), 0);
+       },
+       "FAIL  description: ", "reinstall the package"},
       {"non-executable tool",
        [](TestHost& h) { Put(h, "/usr/sbin/qx-stats", "#!/bin/sh\n", 0644); },
        "FAIL  tool qx-stats: ", "chmod 0755 "},
@@ -128,7 +151,7 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
        [](TestHost& h) {
          h.Answer("qxctl", {"list-user"}, "{\"data\":[{\"Uname\":\"web1\",\"Cpu\":5}]}");
        },
-       "warn  limits listing (qxctl list-user --json --raw): 1 records, no \"default\" record",
+       "warn  limits listing (qxctl list-user --json --raw): 1 record, no \"default\" record",
        "save the server settings form"},
       {"unknown isolation mode",
        [](TestHost& h) { h.Answer("zbrctl", {"--show-mode"}, "maybe\n"); },
@@ -201,9 +224,93 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
     EXPECT_EQ(o.status, fail ? 1 : 0);
     EXPECT_NE(o.out.find(fail ? " 0 warn, 1 FAIL\n" : " 1 warn, 0 FAIL\n"), std::string::npos)
         << o.out;
+    if (c.what.ends_with("is a FIFO"))
+      EXPECT_NE(broken[0].find(" is a FIFO, not a regular file -> "), std::string::npos)
+          << broken[0];
     // Nothing was changed: the stale PID file, for one, stays.
     if (c.what == "stale PID file") EXPECT_TRUE(fs::exists(host.Path("/tmp/myprogram.pid")));
   }
+}
+
+TEST(SelfCheck, QueriesThatPrintWithoutEndOrHoldTheirOutputFailTheirCheckAlone) {
+  struct Query {
+    std::string tool;
+    std::vector<std::string> args;
+    std::string subject;
+  } queries[] = {
+      {"qxctl", {"list-user", "--json", "--raw"}, "limits listing"},
+      {"zbrctl", {"--show-mode"}, "isolation mode"},
+      {"mgrctl", {"-m", "ispmgr", "user"}, "panel users"},
+  };
+  const uint64_t kAddressSpace = uint64_t{192} << 20;
+  /// -check with `query` answered as `how` says ("forever", "linger" or
+  /// an exit status) with `output`.
+  const auto check = [&](const Query& query, const std::string& how, const std::string& output) {
+    TestHost host;
+    InstallPlugin(host);
+    host.AnswerAs(query.tool, query.args, output, how);
+    AnswerQueries(host);
+    Outcome o = host.Run(WithAddressSpace({.args = {"-check"}}, kAddressSpace));
+    for (size_t at; (at = o.out.find(host.Root())) != std::string::npos;)
+      o.out.replace(at, host.Root().size(), "ROOT");
+    return o;
+  };
+  for (const Query& q : queries) {
+    SCOPED_TRACE(q.tool);
+    const Outcome endless = check(q, "forever", "name=web1 active=on fullname=Web\n");
+    const Outcome killed = check(q, "-9", "");
+    std::vector<std::string> broken;
+    for (const std::string& line : CheckLines(endless.out))
+      if (line.rfind("ok    ", 0) != 0) broken.push_back(line);
+    ASSERT_EQ(broken.size(), 1u) << endless.out;
+    EXPECT_EQ(broken[0].rfind("FAIL  " + q.subject, 0), 0u) << broken[0];
+    EXPECT_NE(broken[0].find(": signal: Killed, printed more than 16 MiB -> "), std::string::npos)
+        << broken[0];
+    // Otherwise as a query that is killed.
+    std::string want = killed.out;
+    want.replace(want.find("signal: Killed"), 14, "signal: Killed, printed more than 16 MiB");
+    EXPECT_EQ(endless.out, want);
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.err, "");
+  }
+  // A query that leaves a child holding its output is given up on at the
+  // time limit.
+  const Outcome lingering = check(queries[2], "linger", "name=web1\n");
+  EXPECT_NE(lingering.out.find("FAIL  panel users (mgrctl -m ispmgr user): mgrctl -m ispmgr user: "
+                               "exit status 0, no answer within 10 s -> "),
+            std::string::npos)
+      << lingering.out;
+  EXPECT_EQ(lingering.status, 1);
+}
+
+TEST(SelfCheck, LargeAnswersOfABusyHostAreCounted) {
+  const uint64_t kAddressSpace = uint64_t{192} << 20;
+  TestHost host;
+  InstallPlugin(host);
+  std::string listing = "{\"err\":\"\",\"data\":[{\"Id\":1,\"Cpu\":100,\"Pmem\":-1,"
+                        "\"Smem\":-1,\"Nproc\":0,\"Uname\":\"default\"}";
+  std::string users;
+  for (int i = 1; i <= 10000; ++i) {
+    const std::string name = "user" + std::to_string(i);
+    listing += ",{\"Id\":" + std::to_string(i + 1) + ",\"Cpu\":50,\"Pmem\":1073741824,"
+               "\"Smem\":0,\"Nproc\":64,\"Uname\":\"" + name + "\"}";
+    users += "name=" + name + " active=on fullname=User" + std::to_string(i) + " preset=basic\n";
+  }
+  host.Answer("qxctl", {"list-user", "--json", "--raw"}, listing + "]}\n");
+  host.Answer("mgrctl", {"-m", "ispmgr", "user"}, users);
+  AnswerQueries(host);
+  const Outcome o = host.Run(WithAddressSpace({.args = {"-check"}}, kAddressSpace));
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("ok    limits listing (qxctl list-user --json --raw): 10000 records and "
+                       "the defaults\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("ok    panel users (mgrctl -m ispmgr user): 10000 users\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("ok    limits records of the panel users: every panel user has one\n"),
+            std::string::npos)
+      << o.out;
 }
 
 TEST(SelfCheck, RunsNoProgramButTheQueries) {

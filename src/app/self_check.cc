@@ -78,6 +78,11 @@ std::string Octal(mode_t mode) {
   return text;
 }
 
+/// `n` and the noun for it: "1 record", "2 records".
+std::string Count(size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 /// The folder part of `path`.
 std::string Folder(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
@@ -172,19 +177,30 @@ CheckLine Log() {
   const std::string path = host().Path(paths::kLog);
   const std::string advice =
       "every run of the plugin ends at once without it: make it a file that root can append to";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  // Opened without waiting on a FIFO that nobody reads, and kept only
+  // when it is a regular file.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0 && errno == ENOENT) {
     const std::string dir = Folder(path);
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
       return Fail(subject, SysError(path + " is missing, and " + dir), advice);
     return Ok(subject, path + " is not there yet; the first request creates it");
   }
-  if (fd < 0) return Fail(subject, SysError(path), advice);
+  // What is not a regular file holds the plugin up (a FIFO nobody reads)
+  // or keeps no entries.
+  const auto not_regular = [&](mode_t mode) {
+    return Fail(subject, path + " is " + std::string(FileKind(mode)) + ", not a regular file",
+                "the plugin waits on it or its entries are lost: make it a file that root can "
+                "append to");
+  };
   struct stat st;
+  if (fd < 0 && errno == ENXIO && ::stat(path.c_str(), &st) == 0) return not_regular(st.st_mode);
+  if (fd < 0) return Fail(subject, SysError(path), advice);
   const bool sized = ::fstat(fd, &st) == 0;
   ::close(fd);
   if (!sized) return Fail(subject, SysError("stat " + path), advice);
-  const std::string found = path + ": appendable, " + std::to_string(st.st_size) + " bytes";
+  if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
+  const std::string found = path + ": appendable, " + Count(uint64_t(st.st_size), "byte", "bytes");
   if (st.st_size > kLargeLog)
     return Warn(subject, found, "it is not being rotated: see /etc/logrotate.d/qx-isp-plugin");
   return Ok(subject, found);
@@ -241,6 +257,21 @@ std::string FindOnPath(std::string_view name) {
       return file;
   }
   return {};
+}
+
+/// True when `folder` is one of the folders of PATH (the same folder by
+/// another name, /sbin for /usr/sbin, included).
+bool FolderOnPath(const std::string& folder) {
+  const char* env = std::getenv("PATH");
+  struct stat want;
+  if (env == nullptr || ::stat(folder.c_str(), &want) != 0) return false;
+  for (const std::string_view dir : Split(env, ':')) {
+    struct stat st;
+    if (!dir.empty() && ::stat(std::string(dir).c_str(), &st) == 0 && st.st_dev == want.st_dev &&
+        st.st_ino == want.st_ino)
+      return true;
+  }
+  return false;
 }
 
 /// The tool as its queries find it on PATH: the same file as at its fixed
@@ -309,7 +340,7 @@ CheckLine Listing(ListingNames* names, bool* read) {
   if (!*read)
     return Fail(subject, "what it prints is not a limits listing",
                 lost + ": see what qxctl list-user --json --raw prints");
-  const std::string found = std::to_string(names->Records()) + " records";
+  const std::string found = Count(names->Records(), "record", "records");
   if (!names->HasDefaults())
     return Warn(subject, found + ", no \"default\" record",
                 "the defaults read as no limit: save the server settings form to set them");
@@ -343,7 +374,7 @@ CheckLine PanelUsers(std::vector<std::string>* users, bool* read) {
                 "installed and running? Run " +
                     host().Path(paths::kMgrctl) + " -m ispmgr user to see why");
   *users = ListedUserNames(OutputLines(run));
-  return Ok(subject, std::to_string(users->size()) + " users");
+  return Ok(subject, Count(users->size(), "user", "users"));
 }
 
 /// Every panel user has a row in the limits listing.
@@ -353,8 +384,9 @@ CheckLine UsersWithoutRecords(const std::vector<std::string>& users, const Listi
   for (const std::string& user : users)
     if (!names.Has(user)) without.push_back(user);
   if (without.empty()) return Ok(subject, "every panel user has one");
+  const std::string have = without.size() == 1 ? " has none: " : " have none: ";
   return Warn(subject,
-              std::to_string(without.size()) + " panel users have none: " + FirstNames(without),
+              Count(without.size(), "panel user", "panel users") + have + FirstNames(without),
               "saving a user's form (or applying the user's preset) gives the user one");
 }
 
@@ -377,8 +409,9 @@ CheckLine HostTotals() {
   std::string err;
   if (!ReadSystemInfo(&sys, &err))
     return Fail(subject, err, "the limit sliders reach 0: /proc must be mounted and readable");
-  return Ok(subject, std::to_string(sys.cpu) + " processors, " + std::to_string(sys.mem) +
-                         " MiB memory, " + std::to_string(sys.swap) + " MiB swap");
+  return Ok(subject, Count(size_t(sys.cpu), "processor", "processors") + ", " +
+                         std::to_string(sys.mem) + " MiB memory, " + std::to_string(sys.swap) +
+                         " MiB swap");
 }
 
 /// The debug relay's state.
@@ -425,11 +458,17 @@ int SelfCheck(DebugServerState (*inspect_relay)()) {
   bool qxctl_found = false, zbrctl_found = false;
   for (const Tool& tool : kTools) {
     bool there = false, found = false;
-    report.Add(FixedTool(tool, &there));
+    const CheckLine fixed = FixedTool(tool, &there);
+    report.Add(fixed);
     if (!tool.on_path) continue;
     const CheckLine on_path = PathTool(tool, &found);
-    // Without the optional tool anywhere, its line above says it all.
-    if (there || found || !tool.optional) report.Add(on_path);
+    // The PATH line only when it tells more than the line above: when PATH
+    // finds the tool, or would not find it even once it is put right (its
+    // folder is not on PATH). Without the optional tool anywhere, its line
+    // above says it all.
+    if (found || fixed.verdict == Verdict::kOk ||
+        ((there || !tool.optional) && !FolderOnPath(Folder(host().Path(tool.fixed)))))
+      report.Add(on_path);
     if (tool.name == "qxctl") qxctl_found = found;
     if (tool.name == "zbrctl") zbrctl_found = found;
   }
