@@ -55,9 +55,9 @@ Request DemoRequest(const std::string& name,
     if (eq != std::string::npos) req.env.emplace_back(line.substr(0, eq), line.substr(eq + 1));
   }
   // A later value of a name replaces the earlier one.
-  for (auto& [k, v] : more) {
-    std::erase_if(req.env, [&](const auto& kv) { return kv.first == k; });
-    req.env.emplace_back(k, v);
+  for (const auto& var : more) {
+    std::erase_if(req.env, [&](const auto& kv) { return kv.first == var.first; });
+    req.env.push_back(var);
   }
   req.stdin_doc = Slurp(QX_SOURCE_DIR "/demo/requests/" + name + ".xml");
   return req;
