@@ -23,8 +23,17 @@ namespace fs = std::filesystem;
 
 /// The most address space the plugin may use: 192 MiB.
 constexpr uint64_t kAddressSpace = uint64_t{192} << 20;
-/// How a run ended by the output limit reads, after how it ended.
-const std::string kPastLimit = ", printed more than 16 MiB";
+/// What a tool that prints without end prints again and again: a line
+/// long enough that the bound on bytes is passed before the one on lines.
+const std::string kEndlessLine =
+    "name=web1 active=on fullname=Ivanov preset=basic comment=a-line-like-the-panel-prints\n";
+
+/// How a run of the call `args` ended by the output limit reads, after
+/// how it ended: the panel's user list has a lower limit.
+std::string PastLimit(const std::string& args) {
+  return args == "-m\tispmgr\tuser\t" ? ", printed more than 8 MiB"
+                                       : ", printed more than 16 MiB";
+}
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -177,7 +186,7 @@ TEST(MisbehavingTools, EndlessOutputFailsTheRunAsAnExitWouldWithinTheMemoryBound
       const std::string tool = call.substr(0, call.find('\t'));
       const std::string args = call.substr(tool.size() + 1);
       SCOPED_TRACE(served.name + ": " + call);
-      const Trace endless = RunWith(served, tool, args, "forever", "name=web1 active=on\n");
+      const Trace endless = RunWith(served, tool, args, "forever", kEndlessLine);
       const Trace exited = RunWith(served, tool, args, "1", "");
       const Trace ended = RunWith(served, tool, args, "-15", "");
       // The answer is the one a tool that exits 1 gets.
@@ -186,8 +195,8 @@ TEST(MisbehavingTools, EndlessOutputFailsTheRunAsAnExitWouldWithinTheMemoryBound
       // And it is traced as a run that a signal ended, saying why.
       ASSERT_NE(ended.log.find("\"status\":\"signal: Terminated\""), std::string::npos)
           << ended.log;
-      const auto why = [](const std::string& text) {
-        return ReplaceAll(text, "signal: Terminated", "signal: Killed" + kPastLimit);
+      const auto why = [&](const std::string& text) {
+        return ReplaceAll(text, "signal: Terminated", "signal: Killed" + PastLimit(args));
       };
       EXPECT_EQ(endless.log, why(ended.log));
       EXPECT_EQ(SortedLines(endless.calls), SortedLines(why(ended.calls)));
@@ -237,6 +246,16 @@ TEST(MisbehavingTools, LargeLegitimateOutputsGetTheRightAnswerWithinTheMemoryBou
     EXPECT_EQ(t.outcome.status, 0);
     EXPECT_EQ(Count(t.outcome.out, "<user>user"), 10000) << t.log;
     EXPECT_NE(t.outcome.out.find("<user>user10000</user>"), std::string::npos);
+  }
+  // A user list just within its limit, every character of it escaped
+  // (five times as long) on the page.
+  {
+    const Served list{"showstatqx", DemoRequest("showstatqx")};
+    const size_t amps = (size_t{8} << 20) - 100;
+    const Trace t = RunWith(list, "mgrctl", "-m\tispmgr\tuser\t", "0",
+                            "name=" + std::string(amps, '&') + " active=on\n");
+    EXPECT_EQ(t.outcome.status, 0);
+    EXPECT_EQ(Count(t.outcome.out, "&amp;"), static_cast<int>(amps)) << t.log;
   }
   // A container of 10,000 processes shows them all.
   {

@@ -237,10 +237,11 @@ TEST(SelfCheck, QueriesThatPrintWithoutEndOrHoldTheirOutputFailTheirCheckAlone) 
     std::string tool;
     std::vector<std::string> args;
     std::string subject;
+    std::string limit;  // of its output
   } queries[] = {
-      {"qxctl", {"list-user", "--json", "--raw"}, "limits listing"},
-      {"zbrctl", {"--show-mode"}, "isolation mode"},
-      {"mgrctl", {"-m", "ispmgr", "user"}, "panel users"},
+      {"qxctl", {"list-user", "--json", "--raw"}, "limits listing", "16 MiB"},
+      {"zbrctl", {"--show-mode"}, "isolation mode", "16 MiB"},
+      {"mgrctl", {"-m", "ispmgr", "user"}, "panel users", "8 MiB"},
   };
   const uint64_t kAddressSpace = uint64_t{192} << 20;
   /// -check with `query` answered as `how` says ("forever", "linger" or
@@ -257,18 +258,21 @@ TEST(SelfCheck, QueriesThatPrintWithoutEndOrHoldTheirOutputFailTheirCheckAlone) 
   };
   for (const Query& q : queries) {
     SCOPED_TRACE(q.tool);
-    const Outcome endless = check(q, "forever", "name=web1 active=on fullname=Web\n");
+    // Lines long enough that the bound on bytes is passed first.
+    const Outcome endless =
+        check(q, "forever", "name=web1 active=on fullname=Web preset=basic comment=" +
+                                std::string(40, 'x') + "\n");
     const Outcome killed = check(q, "-9", "");
     std::vector<std::string> broken;
     for (const std::string& line : CheckLines(endless.out))
       if (line.rfind("ok    ", 0) != 0) broken.push_back(line);
     ASSERT_EQ(broken.size(), 1u) << endless.out;
     EXPECT_EQ(broken[0].rfind("FAIL  " + q.subject, 0), 0u) << broken[0];
-    EXPECT_NE(broken[0].find(": signal: Killed, printed more than 16 MiB -> "), std::string::npos)
-        << broken[0];
+    const std::string why = "signal: Killed, printed more than " + q.limit;
+    EXPECT_NE(broken[0].find(": " + why + " -> "), std::string::npos) << broken[0];
     // Otherwise as a query that is killed.
     std::string want = killed.out;
-    want.replace(want.find("signal: Killed"), 14, "signal: Killed, printed more than 16 MiB");
+    want.replace(want.find("signal: Killed"), 14, why);
     EXPECT_EQ(endless.out, want);
     EXPECT_EQ(endless.status, 1);
     EXPECT_EQ(endless.err, "");

@@ -50,7 +50,8 @@ struct RunResult {
 /// bounded too, since each line of an output becomes a string of its own
 /// (the limits listing, joined where it lies, is bounded in bytes only).
 /// A program that prints more is killed and its run fails ("printed more
-/// than 16 MiB"), as a program that exits non-zero does.
+/// than 16 MiB"), as a program that exits non-zero does. A caller whose
+/// output grows on its way (a page) may give a lower limit.
 inline constexpr OutputLimit kOutputLimit = {.bytes = size_t{16} << 20, .lines = 1'000'000};
 
 /// Gives every program run from now on `limit` to end: one that has not
@@ -62,11 +63,10 @@ void SetRunTimeLimit(std::optional<std::chrono::seconds> limit);
 
 /// Runs `program` (a bare name is looked up on PATH) with `args` and
 /// stderr on /dev/null, and waits for it; stdout is read while it runs,
-/// up to kOutputLimit.
-/// Its stdin is `*input` when given (fed while its output is read),
-/// /dev/null otherwise.
+/// up to `limit`. Its stdin is `*input` when given (fed while its output
+/// is read), /dev/null otherwise.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string* input = nullptr);
+                     const std::string* input = nullptr, const OutputLimit& limit = kOutputLimit);
 
 /// Runs `program` like RunProgram with stdin on /dev/null, appending its
 /// stdout to `*out` instead of RunResult::output: for large outputs that
@@ -84,10 +84,12 @@ std::vector<std::string> OutputLines(const RunResult& run);
 /// which is cut to it.
 std::string_view JoinOutputLines(const RunResult& run, ReadBuffer* out);
 
-/// Runs `program` with `args` and returns its output lines; every failure
-/// gives one empty line and is logged ("command failed").
+/// Runs `program` with `args` and returns its output lines, read up to
+/// `limit`; every failure gives one empty line and is logged ("command
+/// failed").
 std::vector<std::string> RunForLines(const std::string& program,
-                                     const std::vector<std::string>& args);
+                                     const std::vector<std::string>& args,
+                                     const OutputLimit& limit = kOutputLimit);
 
 /// Logs the failed `run` as `msg` with its program, arguments and status:
 /// at ERROR, or at INFO when the caller knows the failure to be harmless.
