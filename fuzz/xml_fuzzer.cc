@@ -2,7 +2,8 @@
 // crashes it checks that a document the reader accepts comes out as one the
 // reader accepts again, with the same elements, attributes, comments,
 // directives and (white space aside) text, and that a document the reader
-// refuses comes back unchanged.
+// refuses comes back unchanged. It prints nothing per input: a finding is
+// what libFuzzer reports.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/env_map.h"
 #include "base/text.h"
 #include "xmlpipe/reencode.h"
 #include "xmlpipe/xml_reader.h"
@@ -89,9 +89,12 @@ bool Describe(std::string_view doc, bool as_input, std::string* out) {
 
 }  // namespace
 
+// The re-encoder is called without its message for a refused document,
+// which would otherwise be printed for every such input and bury a finding.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string doc(reinterpret_cast<const char*>(data), size);
-  const std::string out = qx::Reencode(doc, qx::EnvMap{});
+  std::string out;
+  if (!qx::TryReencode(doc, &out)) out = doc;  // as Reencode answers it
   std::string want, got;
   if (!Describe(doc, true, &want)) {
     if (out != doc) abort();  // a refused document comes back as it was

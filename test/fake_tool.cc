@@ -9,6 +9,9 @@
 // A rule file holds the pattern (an argument line without the name and
 // without the newline), a newline, the exit status (a negative number
 // kills the tool with that signal), a newline, then the output verbatim.
+// In place of the status, "forever" prints the output again and again
+// until the tool is stopped, and "linger" prints it and exits 0 leaving a
+// child behind that holds stdout open for a minute.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -35,13 +38,14 @@ std::string Escape(const std::string& s) {
   return out;
 }
 
-void WriteAll(int fd, const std::string& s) {
+bool WriteAll(int fd, const std::string& s) {
   size_t done = 0;
   while (done < s.size()) {
     const ssize_t n = write(fd, s.data() + done, s.size() - done);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
+  return true;
 }
 
 }  // namespace
@@ -76,6 +80,17 @@ int main(int argc, char** argv) {
     std::getline(in, status);
     if (line.compare(0, pattern.size(), pattern) != 0) continue;
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (status == "forever" && !output.empty()) {
+      std::string block;
+      while (block.size() < 65536) block += output;
+      while (WriteAll(STDOUT_FILENO, block)) {
+      }
+      return 1;
+    }
+    if (status == "linger" && fork() == 0) {
+      sleep(60);
+      _exit(0);
+    }
     WriteAll(STDOUT_FILENO, output);
     const int code = std::atoi(status.c_str());
     if (code < 0) {

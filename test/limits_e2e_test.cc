@@ -305,10 +305,11 @@ TEST_F(LimitsTest, ChangeZembraReportsAnUnreadableUserDatabase) {
   ChangeZembra(Env({{"PARAM_elid", "web1"}, {"PARAM_qxfs", "off"}}), &notice);
   EXPECT_EQ(TakeCalls(), Calls{});
   EXPECT_EQ(Log(), (Lines{R"({"level":"ERROR","time":"T","msg":"user database cannot be read",)"
-                          R"("username":"web1","error":"read /etc/passwd: Is a directory"})"}));
+                          R"("username":"web1","error":"/etc/passwd is a directory, not a )"
+                          R"(regular file"})"}));
   EXPECT_EQ(notice.Text(), "Изоляция Zembra для web1 не изменена: не удалось прочитать базу "
-                           "пользователей (read " + host_.Path("/etc/passwd") +
-                               ": Is a directory)");
+                           "пользователей (" + host_.Path("/etc/passwd") +
+                               " is a directory, not a regular file)");
 }
 
 TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsThatRanOnlyLogged) {

@@ -173,6 +173,28 @@ int Listen(int port) {
   return fd;
 }
 
+/// A socket of this process listening on every address at `port`: on
+/// 0.0.0.0, or on :: taking IPv4 too; -1 when it cannot be had.
+int ListenEverywhere(int port, bool ipv6) {
+  const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int yes = 1, no = 0;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  sockaddr_in6 addr6 = {};
+  addr6.sin6_family = AF_INET6;
+  addr6.sin6_port = htons(static_cast<uint16_t>(port));
+  if (ipv6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+  const int bound = ipv6 ? bind(fd, reinterpret_cast<sockaddr*>(&addr6), sizeof addr6)
+                         : bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  if (bound != 0 || listen(fd, 8) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 /// A process of the unprivileged user nobody (65534), as another local
 /// user of a shared host would run it, that runs `act` and then waits to
 /// be killed; `act` returns false when it could not do its part.
@@ -448,7 +470,8 @@ TEST_F(RelayTest, StartFailsWhenItsFilesOrPortCannotBeHad) {
   const std::string elsewhere = host_.Path("/tmp/elsewhere");
   const std::string not_own = ": not a regular file owned by the current user\n";
   const std::string started = kAnnounce + std::to_string(port_) + "...\n";
-  enum Holder { kNobody, kOurUser, kOtherUser };  // of the port
+  // Of the port: ours on 127.0.0.1, on 0.0.0.0 or on a dual-stack ::.
+  enum Holder { kNobody, kOurUser, kOurUserV4Any, kOurUserV6Any, kOtherUser };
   struct Case {
     const char* name;
     std::function<void()> make;
@@ -476,6 +499,16 @@ TEST_F(RelayTest, StartFailsWhenItsFilesOrPortCannotBeHad) {
       // Ours: a debug server that is starting and has no files yet.
       {"port held by our user", [] {},
        "Процесс с параметром -debug уже запущен. Завершаем работу.\n", "", false, kOurUser},
+      // Ours on every address: never a debug server, which listens on
+      // 127.0.0.1 alone.
+      {"port held by our user on 0.0.0.0", [] {}, "",
+       "Could not start server: listen tcp 127.0.0.1:" + std::to_string(port_) +
+           ": Address already in use\n",
+       false, kOurUserV4Any},
+      {"port held by our user on a dual-stack ::", [] {}, "",
+       "Could not start server: listen tcp 127.0.0.1:" + std::to_string(port_) +
+           ": Address already in use\n",
+       false, kOurUserV6Any},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -484,7 +517,11 @@ TEST_F(RelayTest, StartFailsWhenItsFilesOrPortCannotBeHad) {
     std::unique_ptr<OtherUser> other;
     const int port = port_;
     if (c.holder == kOtherUser) other = std::make_unique<OtherUser>([port] { return Listen(port) >= 0; });
-    const int ours = c.holder == kOurUser ? Listen(port_) : -1;
+    const int ours = c.holder == kOurUser        ? Listen(port_)
+                     : c.holder == kOurUserV4Any ? ListenEverywhere(port_, false)
+                     : c.holder == kOurUserV6Any ? ListenEverywhere(port_, true)
+                                                 : -1;
+    if (c.holder != kNobody && c.holder != kOtherUser) ASSERT_GE(ours, 0);
     const Outcome o = host_.Run(WithPort({.args = {"-debug"}}));
     other.reset();
     if (ours >= 0) close(ours);
@@ -830,6 +867,86 @@ TEST_F(RelayTest, ARequestWhoseClientHasGoneBeforeItWasTakenIsNotRead) {
   const std::string out = TestHost::Output(server_).out;
   EXPECT_NE(out.find("\nours\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("stolen"), std::string::npos) << out;
+}
+
+TEST_F(RelayTest, AClientBoundToTheLoopbackDeviceOnARootListenersPortIsNotRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  StartServer({"-req"});
+  // Another user's client, bound to the loopback device, which hides it
+  // from a question for no device, and to a port where root then listens:
+  // asked for that client's end, the kernel answers with root's listener.
+  const int port = port_;
+  const std::string raw = HttpRequest("POST", Body({"ACTION_NAME=stolen"}, "<doc/>"));
+  int bound[2], go[2], done[2];
+  ASSERT_EQ(pipe2(bound, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(done, O_CLOEXEC), 0);
+  const int tell = bound[1], wait_for = go[0], report = done[1];
+  std::unique_ptr<OtherUser> other;
+  try {
+    other = std::make_unique<OtherUser>([=] {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const int yes = 1;
+      sockaddr_in addr = {};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t len = sizeof addr;
+      // Unprivileged since Linux 5.7.
+      if (setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, "lo", 3) != 0 ||
+          setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
+          bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+          getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        return false;
+      const std::string own = std::to_string(ntohs(addr.sin_port));
+      (void)!write(tell, own.data(), own.size());
+      close(tell);
+      std::thread([=] {
+        char byte;
+        (void)!read(wait_for, &byte, 1);
+        sockaddr_in server = {};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const timeval limit = {30, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        std::string outcome = "not connected";
+        if (syscall(SYS_connect, fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0) {
+          SendAll(fd, raw);
+          char reply;
+          const ssize_t n = recv(fd, &reply, 1, 0);
+          outcome = n == 0 || (n < 0 && errno == ECONNRESET) ? "closed" : "answered";
+        }
+        (void)!write(report, outcome.data(), outcome.size());
+        close(report);
+      }).detach();
+      return true;
+    });
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "SO_BINDTODEVICE needs Linux 5.7 for an unprivileged user";
+  }
+  close(bound[1]);
+  close(go[0]);
+  close(done[1]);
+  char buf[16];
+  const ssize_t n = read(bound[0], buf, sizeof buf);
+  close(bound[0]);
+  ASSERT_GT(n, 0);
+  // Root's listener on every address at the client's port: bound after the
+  // client's socket, as a service that starts later would be.
+  const int listener = ListenEverywhere(std::stoi(std::string(buf, size_t(n))), false);
+  ASSERT_GE(listener, 0);
+  (void)!write(go[1], "", 1);
+  close(go[1]);
+  std::string outcome;
+  for (ssize_t got; (got = read(done[0], buf, sizeof buf)) > 0;) outcome.append(buf, size_t(got));
+  close(done[0]);
+  close(listener);
+  EXPECT_EQ(outcome, "closed");
+  EXPECT_EQ(RefusalsSaid(server_, 1), 1);
+  const std::vector<std::string> refused = {
+      "Соединение отклонено: the other end cannot be found (gone, or bound to a device)"};
+  EXPECT_EQ(Messages(TestHost::Output(server_).err), refused);
+  EXPECT_EQ(TestHost::Output(server_).out.find("stolen"), std::string::npos);
 }
 
 TEST_F(RelayTest, AFullStderrHoldsUpNoConnection) {

@@ -120,6 +120,29 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
       {"missing tool",
        [](TestHost& h) { fs::remove(h.Path("/usr/sbin/qxps")); },
        "FAIL  tool qxps: ", "install the QX limits tools"},
+      // One line for a tool missing at its fixed path, whose folder is on
+      // PATH: that PATH finds nothing there adds nothing.
+      {"missing qxctl",
+       [](TestHost& h) { fs::remove(h.Path("/usr/sbin/qxctl")); },
+       "FAIL  tool qxctl: ", "install the QX limits tools"},
+      {"non-executable qxctl",
+       [](TestHost& h) { Put(h, "/usr/sbin/qxctl", "#!/bin/sh\n", 0644); },
+       "FAIL  tool qxctl: ", "chmod 0755 "},
+      {"one panel user without a record",
+       [](TestHost& h) { h.Answer("mgrctl", {"-m", "ispmgr", "user"}, "name=web1\nname=a\n"); },
+       "warn  limits records of the panel users: 1 panel user has none: a", "saving a user's form"},
+      {"log is a FIFO",
+       [](TestHost& h) {
+         fs::remove(h.Path("/var/log/qxplugin.log"));
+         ASSERT_EQ(::mkfifo(h.Path("/var/log/qxplugin.log").c_str(), 0600), 0);
+       },
+       "FAIL  log: ", "the plugin waits on it or its entries are lost"},
+      {"description is a FIFO",
+       [](TestHost& h) {
+         fs::remove(h.Path("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml"));
+         ASSERT_EQ(::mkfifo(h.Path("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml").c_str(), 0644), 0);
+       },
+       "FAIL  description: ", "reinstall the package"},
       {"non-executable tool",
        [](TestHost& h) { Put(h, "/usr/sbin/qx-stats", "#!/bin/sh\n", 0644); },
        "FAIL  tool qx-stats: ", "chmod 0755 "},
@@ -242,6 +265,10 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
     if (c.what == "icon removed") {
       EXPECT_NE(broken[0].find("/qx-isp-plugin/showstatqx.svg is missing -> "), std::string::npos);
     }
+    if (c.what.ends_with("is a FIFO")) {
+      EXPECT_NE(broken[0].find(" is a FIFO, not a regular file -> "), std::string::npos)
+          << broken[0];
+    }
     // Nothing was changed: the stale PID file, for one, stays.
     if (c.what == "stale PID file") EXPECT_TRUE(fs::exists(host.Path("/tmp/myprogram.pid")));
   }
@@ -295,6 +322,91 @@ TEST(SelfCheck, SpeaksTheTerminalsLanguageAndKeepsItsKeywords) {
           << o.out;
     }
   }
+}
+
+TEST(SelfCheck, QueriesThatPrintWithoutEndOrHoldTheirOutputFailTheirCheckAlone) {
+  struct Query {
+    std::string tool;
+    std::vector<std::string> args;
+    std::string subject;
+    std::string limit;  // of its output
+  } queries[] = {
+      {"qxctl", {"list-user", "--json", "--raw"}, "limits listing", "16 MiB"},
+      {"zbrctl", {"--show-mode"}, "isolation mode", "16 MiB"},
+      {"mgrctl", {"-m", "ispmgr", "user"}, "panel users", "8 MiB"},
+  };
+  const uint64_t kAddressSpace = uint64_t{192} << 20;
+  /// -check with `query` answered as `how` says ("forever", "linger" or
+  /// an exit status) with `output`.
+  const auto check = [&](const Query& query, const std::string& how, const std::string& output) {
+    TestHost host;
+    InstallPlugin(host);
+    host.AnswerAs(query.tool, query.args, output, how);
+    AnswerQueries(host);
+    Outcome o = host.Run(WithAddressSpace(Check(), kAddressSpace));
+    for (size_t at; (at = o.out.find(host.Root())) != std::string::npos;)
+      o.out.replace(at, host.Root().size(), "ROOT");
+    return o;
+  };
+  for (const Query& q : queries) {
+    SCOPED_TRACE(q.tool);
+    // Lines long enough that the bound on bytes is passed first.
+    const Outcome endless =
+        check(q, "forever", "name=web1 active=on fullname=Web preset=basic comment=" +
+                                std::string(40, 'x') + "\n");
+    const Outcome killed = check(q, "-9", "");
+    std::vector<std::string> broken;
+    for (const std::string& line : CheckLines(endless.out))
+      if (line.rfind("ok    ", 0) != 0) broken.push_back(line);
+    ASSERT_EQ(broken.size(), 1u) << endless.out;
+    EXPECT_EQ(broken[0].rfind("FAIL  " + q.subject, 0), 0u) << broken[0];
+    const std::string why = "signal: Killed, printed more than " + q.limit;
+    EXPECT_NE(broken[0].find(": " + why + " -> "), std::string::npos) << broken[0];
+    // Otherwise as a query that is killed.
+    std::string want = killed.out;
+    want.replace(want.find("signal: Killed"), 14, why);
+    EXPECT_EQ(endless.out, want);
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.err, "");
+  }
+  // A query that leaves a child holding its output is given up on at the
+  // time limit.
+  const Outcome lingering = check(queries[2], "linger", "name=web1\n");
+  EXPECT_NE(lingering.out.find("FAIL  panel users (mgrctl -m ispmgr user): mgrctl -m ispmgr user: "
+                               "exit status 0, no answer within 10 s -> "),
+            std::string::npos)
+      << lingering.out;
+  EXPECT_EQ(lingering.status, 1);
+}
+
+TEST(SelfCheck, LargeAnswersOfABusyHostAreCounted) {
+  const uint64_t kAddressSpace = uint64_t{192} << 20;
+  TestHost host;
+  InstallPlugin(host);
+  std::string listing = "{\"err\":\"\",\"data\":[{\"Id\":1,\"Cpu\":100,\"Pmem\":-1,"
+                        "\"Smem\":-1,\"Nproc\":0,\"Uname\":\"default\"}";
+  std::string users;
+  for (int i = 1; i <= 10000; ++i) {
+    const std::string name = "user" + std::to_string(i);
+    listing += ",{\"Id\":" + std::to_string(i + 1) + ",\"Cpu\":50,\"Pmem\":1073741824,"
+               "\"Smem\":0,\"Nproc\":64,\"Uname\":\"" + name + "\"}";
+    users += "name=" + name + " active=on fullname=User" + std::to_string(i) + " preset=basic\n";
+  }
+  host.Answer("qxctl", {"list-user", "--json", "--raw"}, listing + "]}\n");
+  host.Answer("mgrctl", {"-m", "ispmgr", "user"}, users);
+  AnswerQueries(host);
+  const Outcome o = host.Run(WithAddressSpace(Check(), kAddressSpace));
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("ok    limits listing (qxctl list-user --json --raw): 10000 records and "
+                       "the defaults\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("ok    panel users (mgrctl -m ispmgr user): 10000 users\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("ok    limits records of the panel users: none missing\n"),
+            std::string::npos)
+      << o.out;
 }
 
 TEST(SelfCheck, RunsNoProgramButTheQueries) {

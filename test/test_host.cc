@@ -96,16 +96,21 @@ TestHost::~TestHost() {
 
 void TestHost::Answer(const std::string& tool, const std::vector<std::string>& args,
                       const std::string& output, int status) {
-  AddRule(tool, args, true, output, status);
+  AddRule(tool, args, true, output, std::to_string(status));
 }
 
 void TestHost::AnswerPrefix(const std::string& tool, const std::vector<std::string>& args,
                             const std::string& output, int status) {
-  AddRule(tool, args, false, output, status);
+  AddRule(tool, args, false, output, std::to_string(status));
+}
+
+void TestHost::AnswerAs(const std::string& tool, const std::vector<std::string>& args,
+                        const std::string& output, const std::string& how) {
+  AddRule(tool, args, true, output, how);
 }
 
 void TestHost::AddRule(const std::string& tool, const std::vector<std::string>& args,
-                       bool whole_last, const std::string& output, int status) {
+                       bool whole_last, const std::string& output, const std::string& status) {
   const std::string dir = root_ + "/fake/" + tool;
   fs::create_directories(dir);
   std::string pattern;
@@ -254,6 +259,20 @@ std::vector<std::string> TestHost::LogLines() const {
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
   return lines;
+}
+
+Request WithAddressSpace(Request req, uint64_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  return req;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return req;
+#endif
+#endif
+  std::vector<std::string> wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(bytes), "--"};
+  wrapper.insert(wrapper.end(), req.wrapper.begin(), req.wrapper.end());
+  req.wrapper = std::move(wrapper);
+  return req;
 }
 
 std::string WithoutTime(const std::string& line) {

@@ -70,6 +70,12 @@ class TestHost {
   /// with the last of `args`.
   void AnswerPrefix(const std::string& tool, const std::vector<std::string>& args,
                     const std::string& output, int status = 0);
+  /// Like Answer, with `how` in place of the exit status: "forever" prints
+  /// the output again and again until the tool is stopped, "linger"
+  /// prints it and exits 0, leaving a child that holds stdout open for a
+  /// minute.
+  void AnswerAs(const std::string& tool, const std::vector<std::string>& args,
+                const std::string& output, const std::string& how);
   /// Adds a user with home directory `home` to the user database.
   void AddUser(const std::string& name, const std::string& home);
   /// Writes `content` to the fixed path `fixed` under the root.
@@ -96,11 +102,16 @@ class TestHost {
 
  private:
   void AddRule(const std::string& tool, const std::vector<std::string>& args, bool whole_last,
-               const std::string& output, int status);
+               const std::string& output, const std::string& status);
 
   std::string root_;
   int rules_ = 0;
 };
+
+/// `req` with the plugin's address space, and that of the programs it
+/// runs, limited to `bytes` (prlimit). Not in a sanitizer build: it
+/// reserves terabytes of address space up front.
+Request WithAddressSpace(Request req, uint64_t bytes);
 
 /// A log line with the value of its "time" member replaced by "T".
 std::string WithoutTime(const std::string& line);

@@ -258,18 +258,27 @@ CheckLine Log() {
   const std::string subject = Text(Phrase::kCheckLog);
   const std::string path = host().Path(paths::kLog);
   const std::string advice = Text(Phrase::kCheckLogAdvice);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  // Opened without waiting on a FIFO that nobody reads, and kept only
+  // when it is a regular file.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0 && errno == ENOENT) {
     const std::string dir = Folder(path);
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
       return Fail(subject, SysError(Text(Phrase::kCheckLogMissing, {path, dir})), advice);
     return Ok(subject, Text(Phrase::kCheckLogNotYet, {path}));
   }
-  if (fd < 0) return Fail(subject, SysError(path), advice);
+  // What is not a regular file holds the plugin up (a FIFO nobody reads)
+  // or keeps no entries.
+  const auto not_regular = [&](mode_t mode) {
+    return Fail(subject, NotARegularFile(path, mode), Text(Phrase::kCheckLogNotRegularAdvice));
+  };
   struct stat st;
+  if (fd < 0 && errno == ENXIO && ::stat(path.c_str(), &st) == 0) return not_regular(st.st_mode);
+  if (fd < 0) return Fail(subject, SysError(path), advice);
   const bool sized = ::fstat(fd, &st) == 0;
   ::close(fd);
   if (!sized) return Fail(subject, SysError("stat " + path), advice);
+  if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
   const std::string found = TextOf(Phrase::kCheckLogAppendable, static_cast<uint64_t>(st.st_size),
                                   {path, std::to_string(st.st_size)});
   if (st.st_size > kLargeLog) return Warn(subject, found, Text(Phrase::kCheckLogNotRotated));
@@ -325,6 +334,21 @@ std::string FindOnPath(std::string_view name) {
       return file;
   }
   return {};
+}
+
+/// True when `folder` is one of the folders of PATH (the same folder by
+/// another name, /sbin for /usr/sbin, included).
+bool FolderOnPath(const std::string& folder) {
+  const char* env = std::getenv("PATH");
+  struct stat want;
+  if (env == nullptr || ::stat(folder.c_str(), &want) != 0) return false;
+  for (const std::string_view dir : Split(env, ':')) {
+    struct stat st;
+    if (!dir.empty() && ::stat(std::string(dir).c_str(), &st) == 0 && st.st_dev == want.st_dev &&
+        st.st_ino == want.st_ino)
+      return true;
+  }
+  return false;
 }
 
 /// The tool as its queries find it on PATH: the same file as at its fixed
@@ -508,11 +532,17 @@ int SelfCheck(DebugServerState (*inspect_relay)()) {
   bool qxctl_found = false, zbrctl_found = false;
   for (const Tool& tool : kTools) {
     bool there = false, found = false;
-    report.Add(FixedTool(tool, &there));
+    const CheckLine fixed = FixedTool(tool, &there);
+    report.Add(fixed);
     if (!tool.on_path) continue;
     const CheckLine on_path = PathTool(tool, &found);
-    // Without the optional tool anywhere, its line above says it all.
-    if (there || found || !tool.optional) report.Add(on_path);
+    // The PATH line only when it tells more than the line above: when PATH
+    // finds the tool, or would not find it even once it is put right (its
+    // folder is not on PATH). Without the optional tool anywhere, its line
+    // above says it all.
+    if (found || fixed.verdict == Verdict::kOk ||
+        ((there || !tool.optional) && !FolderOnPath(Folder(host().Path(tool.fixed)))))
+      report.Add(on_path);
     if (tool.name == "qxctl") qxctl_found = found;
     if (tool.name == "zbrctl") zbrctl_found = found;
   }

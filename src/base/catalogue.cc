@@ -522,6 +522,10 @@ constexpr CatalogueEntry kCatalogue[] = {
     {P::kCheckLogNotRotated, K::kPiece,
      {"его не ротируют: см. /etc/logrotate.d/qx-isp-plugin",
       "it is not being rotated: see /etc/logrotate.d/qx-isp-plugin"}},
+    {P::kCheckLogNotRegularAdvice, K::kPiece,
+     {"плагин ждёт на нём или его записи теряются: сделайте его файлом, в который root может "
+      "дописывать",
+      "the plugin waits on it or its entries are lost: make it a file that root can append to"}},
     {P::kCheckQxctlLost, K::kPiece,
      {"лимиты нельзя ни показать, ни сохранить",
       "limits can be neither shown nor saved"}},

@@ -228,6 +228,7 @@ enum class Phrase : uint16_t {
   kCheckLogNotYet,
   kCheckLogAppendable,
   kCheckLogNotRotated,
+  kCheckLogNotRegularAdvice,
   kCheckQxctlLost,
   kCheckQxpsLost,
   kCheckQxStatsLost,

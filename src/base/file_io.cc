@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,15 +68,45 @@ bool ReadToEnd(int fd, std::string_view name, std::string* out, std::string* err
 }
 
 bool ReadFile(const std::string& path, std::string* out, std::string* err) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking on a FIFO, nor taking a terminal as ours, while it is
+  // found out what the file is.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     *err = SysError("open " + path);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    *err = SysError("stat " + path);
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *err = NotARegularFile(path, st.st_mode);
+    ::close(fd);
     return false;
   }
   out->clear();
   const bool ok = ReadToEnd(fd, path, out, err);
   ::close(fd);
   return ok;
+}
+
+std::string NotARegularFile(std::string_view path, unsigned mode) {
+  return std::string(path) + " is " + std::string(FileKind(mode)) + ", not a regular file";
+}
+
+std::string_view FileKind(unsigned mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG: return "a regular file";
+    case S_IFDIR: return "a directory";
+    case S_IFIFO: return "a FIFO";
+    case S_IFSOCK: return "a socket";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFLNK: return "a symbolic link";
+  }
+  return "a file of unknown kind";
 }
 
 bool OpenStandardDescriptors(bool* stdin_closed, std::string* err) {

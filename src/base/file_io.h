@@ -39,7 +39,18 @@ bool ReadToEnd(int fd, std::string_view name, std::string* out, std::string* err
 
 /// Reads the whole file `path` into `*out` (replacing what it held). The
 /// file is opened close-on-exec: no program started meanwhile inherits it.
+/// Only a regular file is read: anything else is refused without waiting
+/// on it ("PATH is a FIFO, not a regular file"), since a FIFO with nobody
+/// at its other end would never answer.
 bool ReadFile(const std::string& path, std::string* out, std::string* err);
+
+/// What kind of file the mode `mode` (st_mode) is, for people: "a regular
+/// file", "a directory", "a FIFO", "a socket", ...
+std::string_view FileKind(unsigned mode);
+
+/// What is said of `path`, whose mode is `mode`, where a regular file was
+/// wanted: "PATH is a FIFO, not a regular file".
+std::string NotARegularFile(std::string_view path, unsigned mode);
 
 /// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed,
 /// so that no file opened later takes the place of a standard stream;

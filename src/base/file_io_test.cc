@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +24,11 @@ TEST(FileIo, ReadFileReadsAllAndNamesTheFileOnFailure) {
   std::filesystem::remove(path);
   EXPECT_FALSE(ReadFile(path, &got, &err));
   EXPECT_EQ(err, "open " + path + ": No such file or directory");
+  // A FIFO that nobody writes is refused at once, not waited on.
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(ReadFile(path, &got, &err));
+  EXPECT_EQ(err, path + " is a FIFO, not a regular file");
+  std::filesystem::remove(path);
 }
 
 TEST(FileIo, WriteFullReportsAClosedPipe) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -92,6 +93,7 @@ bool Communicate(Process* p, std::string_view input, std::string* output, std::s
   // fill its stdout pipe while we wait on its stdin.
   if (p->in >= 0 && ::fcntl(p->in, F_SETFL, O_NONBLOCK) != 0) fail("fcntl stdin");
   char buf[65536];
+  size_t lines = 0;
   while (p->in >= 0 || p->out >= 0) {
     pollfd fds[2];
     nfds_t n = 0;
@@ -121,9 +123,29 @@ bool Communicate(Process* p, std::string_view input, std::string* output, std::s
       }
     }
     if (can_read) {
-      const ssize_t r = ::read(p->out, buf, sizeof buf);
+      // One byte past the limit tells that it was passed.
+      const size_t left = p->limit.bytes - std::min(p->limit.bytes, output->size());
+      const ssize_t r = ::read(p->out, buf, left < sizeof buf ? left + 1 : sizeof buf);
       if (r > 0) {
-        output->append(buf, static_cast<size_t>(r));
+        const std::string_view got(buf, static_cast<size_t>(r));
+        lines += static_cast<size_t>(std::count(got.begin(), got.end(), '\n'));
+        // Grown by doubling, but never beyond what the limit lets in: a
+        // new string, since reserve() itself would at least double.
+        if (output->capacity() - output->size() < got.size()) {
+          const size_t most = p->limit.bytes == SIZE_MAX ? SIZE_MAX : p->limit.bytes + 1;
+          std::string larger;
+          larger.reserve(
+              std::min(std::max(output->capacity() * 2, output->size() + got.size()), most));
+          larger.append(*output);
+          output->swap(larger);
+        }
+        output->append(got);
+        const bool too_large = output->size() > p->limit.bytes;
+        if (too_large || lines > p->limit.lines) {
+          ::kill(p->pid, SIGKILL);
+          stop(OutputLimitError(p->limit, too_large));
+          break;
+        }
       } else if (r == 0) {
         CloseIfOpen(&p->out);
       } else if (errno != EINTR && errno != EAGAIN) {
@@ -132,6 +154,14 @@ bool Communicate(Process* p, std::string_view input, std::string* output, std::s
     }
   }
   return ok;
+}
+
+std::string OutputLimitError(const OutputLimit& limit, bool bytes) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  if (!bytes) return "printed more than " + std::to_string(limit.lines) + " lines";
+  if (limit.bytes % kMiB == 0)
+    return "printed more than " + std::to_string(limit.bytes / kMiB) + " MiB";
+  return "printed more than " + std::to_string(limit.bytes) + " bytes";
 }
 
 int WaitProcess(const Process& p, int* wstatus) {

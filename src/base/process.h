@@ -6,6 +6,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,13 @@ struct ProcessIo {
   bool null_stderr = true;   ///< stderr is /dev/null (else ours)
 };
 
+/// The most of a program's stdout that is read: past either bound the
+/// program has said more than anyone will read.
+struct OutputLimit {
+  size_t bytes = SIZE_MAX;
+  size_t lines = SIZE_MAX;  ///< newline characters
+};
+
 /// A started program, not yet waited for.
 struct Process {
   pid_t pid = -1;
@@ -28,6 +38,8 @@ struct Process {
   int out = -1;  ///< our end of its stdout pipe, or -1
   /// When Communicate and WaitProcess give up on it: set after the start.
   Deadline deadline;
+  /// How much of its stdout Communicate reads: set after the start.
+  OutputLimit limit;
 };
 
 /// Starts `argv[0]` (a bare name is looked up on PATH) with `argv` as its
@@ -43,10 +55,16 @@ int StartProcess(const std::vector<std::string>& argv, const ProcessIo& io, Proc
 /// on the calling thread. A program that exits or closes its stdin before
 /// it has read everything has had what it wanted (EPIPE: SIGPIPE must be
 /// ignored). False with the reason in `*err` when a write, a read or the
-/// wait for the pipes fails otherwise, or the deadline passes first ("timed
-/// out"); both pipes are closed then, and the output read so far is
-/// incomplete.
+/// wait for the pipes fails otherwise, the deadline passes first ("timed
+/// out"), or the output passes the limit (OutputLimitError; the program is
+/// then killed with SIGKILL, for the caller to wait for); both pipes are
+/// closed then, and the output read so far is incomplete. Past the limit,
+/// `*output` holds no more than one byte beyond it.
 bool Communicate(Process* p, std::string_view input, std::string* output, std::string* err);
+
+/// Why a run was given up on when its output passed `limit`, as in
+/// "printed more than 16 MiB": `bytes` says which bound it passed.
+std::string OutputLimitError(const OutputLimit& limit, bool bytes);
 
 /// Waits for the program to end, retrying interrupted waits, and stores
 /// its wait status. Returns 0 or the error number of the failed wait; when

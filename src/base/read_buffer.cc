@@ -54,11 +54,19 @@ bool ReadBuffer::Grow(size_t more, std::string* err) {
   return true;
 }
 
-bool ReadBuffer::ReadToEnd(int fd, std::string* err, const Deadline& deadline) {
+bool ReadBuffer::ReadToEnd(int fd, std::string* err, const Deadline& deadline,
+                           size_t max_size) {
+  // One byte past the limit tells that it was passed.
+  const size_t most = max_size == SIZE_MAX ? SIZE_MAX : max_size + 1;
   for (;;) {
+    if (size_ > max_size) {
+      *err = "too large";
+      return false;
+    }
     if (capacity_ == 0 || capacity_ - padding_ - size_ < kMinRead) {
-      // Doubling: ask for as much room as there is data.
-      if (!Grow(std::max(kMinRead, size_), err)) return false;
+      // Doubling: ask for as much room as there is data, but no more than
+      // the limit lets in.
+      if (!Grow(std::min(std::max(kMinRead, size_), most - size_), err)) return false;
     }
     if (deadline) {
       pollfd in = {fd, POLLIN, 0};
@@ -73,7 +81,8 @@ bool ReadBuffer::ReadToEnd(int fd, std::string* err, const Deadline& deadline) {
         return false;
       }
     }
-    const ssize_t n = ::read(fd, data_ + size_, capacity_ - padding_ - size_);
+    const ssize_t n =
+        ::read(fd, data_ + size_, std::min(capacity_ - padding_ - size_, most - size_));
     if (n > 0) {
       size_ += static_cast<size_t>(n);
     } else if (n == 0) {

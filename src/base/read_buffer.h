@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,12 @@ class ReadBuffer {
   ReadBuffer& operator=(const ReadBuffer&) = delete;
 
   /// Appends what `fd` yields up to its end, retrying interrupted reads.
-  /// False with the reason in `*err` when a read fails, memory runs out or
-  /// `deadline` passes first ("timed out"); what was read until then stays.
-  bool ReadToEnd(int fd, std::string* err, const Deadline& deadline = std::nullopt);
+  /// False with the reason in `*err` when a read fails, memory runs out,
+  /// `deadline` passes first ("timed out") or the data would pass
+  /// `max_size` bytes ("too large"; one byte past it is then read); what
+  /// was read until then stays.
+  bool ReadToEnd(int fd, std::string* err, const Deadline& deadline = std::nullopt,
+                 size_t max_size = SIZE_MAX);
   /// Keeps the first `size` bytes (at most size()) and zeroes the padding
   /// that follows them.
   void Truncate(size_t size);

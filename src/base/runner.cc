@@ -1,5 +1,6 @@
 #include "base/runner.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ std::optional<std::chrono::seconds> g_time_limit;
 /// program.
 template <typename Communicate>
 RunResult Run(const std::string& program, const std::vector<std::string>& args, bool feed_stdin,
-              Communicate communicate) {
+              const OutputLimit& limit, Communicate communicate) {
   RunResult run;
   run.program = program;
   run.args = args;
@@ -52,6 +53,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
   }
   run.started = true;
   if (g_time_limit) p.deadline = std::chrono::steady_clock::now() + *g_time_limit;
+  p.limit = limit;
   communicate(&p, &run);
   int wstatus;
   const int e = WaitProcess(p, &wstatus);
@@ -75,8 +77,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
 void SetRunTimeLimit(std::optional<std::chrono::seconds> limit) { g_time_limit = limit; }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string* input) {
-  return Run(program, args, input != nullptr, [input](Process* p, RunResult* run) {
+                     const std::string* input, const OutputLimit& limit) {
+  return Run(program, args, input != nullptr, limit, [input](Process* p, RunResult* run) {
     Communicate(p, input != nullptr ? std::string_view(*input) : std::string_view(), &run->output,
                 &run->error);
   });
@@ -84,8 +86,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 RunResult RunProgramInto(const std::string& program, const std::vector<std::string>& args,
                          ReadBuffer* out) {
-  return Run(program, args, false, [out](Process* p, RunResult* run) {
-    if (!out->ReadToEnd(p->out, &run->error, p->deadline)) run->error = "stdout: " + run->error;
+  return Run(program, args, false, kOutputLimit, [out](Process* p, RunResult* run) {
+    const size_t before = out->size();
+    if (!out->ReadToEnd(p->out, &run->error, p->deadline, before + p->limit.bytes)) {
+      if (out->size() - before > p->limit.bytes) {
+        ::kill(p->pid, SIGKILL);
+        run->error = OutputLimitError(p->limit, true);
+      } else {
+        run->error = "stdout: " + run->error;
+      }
+    }
     ::close(p->out);
     p->out = -1;
   });
@@ -116,8 +126,9 @@ std::string_view JoinOutputLines(const RunResult& run, ReadBuffer* out) {
 }
 
 std::vector<std::string> RunForLines(const std::string& program,
-                                     const std::vector<std::string>& args) {
-  const RunResult run = RunProgram(program, args);
+                                     const std::vector<std::string>& args,
+                                     const OutputLimit& limit) {
+  const RunResult run = RunProgram(program, args, nullptr, limit);
   CheckRun(run);
   return OutputLines(run);
 }

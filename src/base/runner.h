@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/process.h"
+
 namespace qx {
 
 class ReadBuffer;
@@ -39,6 +41,19 @@ struct RunResult {
   std::string Summary() const;
 };
 
+/// The most of a program's output that a run reads. The busiest hosts'
+/// answers stay far below it: the limits listing of 10,000 users is about
+/// 1.2 MB, the panel's list of 10,000 users about 0.6 MB (with the fields
+/// the plugin reads), the process rows of a container of 10,000 processes
+/// about 1.5 MB in 90,000 lines, a month of usage rows a minute apart about
+/// 10 MB in 43,200 lines. The lines are
+/// bounded too, since each line of an output becomes a string of its own
+/// (the limits listing, joined where it lies, is bounded in bytes only).
+/// A program that prints more is killed and its run fails ("printed more
+/// than 16 MiB"), as a program that exits non-zero does. A caller whose
+/// output grows on its way (a page) may give a lower limit.
+inline constexpr OutputLimit kOutputLimit = {.bytes = size_t{16} << 20, .lines = 1'000'000};
+
 /// Gives every program run from now on `limit` to end: one that has not
 /// ended by then is killed (SIGKILL), and a run whose output is still open
 /// then is given up; either fails ("no answer within N s"). Without a
@@ -47,11 +62,11 @@ struct RunResult {
 void SetRunTimeLimit(std::optional<std::chrono::seconds> limit);
 
 /// Runs `program` (a bare name is looked up on PATH) with `args` and
-/// stderr on /dev/null, and waits for it; stdout is read while it runs.
-/// Its stdin is `*input` when given (fed while its output is read),
-/// /dev/null otherwise.
+/// stderr on /dev/null, and waits for it; stdout is read while it runs,
+/// up to `limit`. Its stdin is `*input` when given (fed while its output
+/// is read), /dev/null otherwise.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string* input = nullptr);
+                     const std::string* input = nullptr, const OutputLimit& limit = kOutputLimit);
 
 /// Runs `program` like RunProgram with stdin on /dev/null, appending its
 /// stdout to `*out` instead of RunResult::output: for large outputs that
@@ -69,10 +84,12 @@ std::vector<std::string> OutputLines(const RunResult& run);
 /// which is cut to it.
 std::string_view JoinOutputLines(const RunResult& run, ReadBuffer* out);
 
-/// Runs `program` with `args` and returns its output lines; every failure
-/// gives one empty line and is logged ("command failed").
+/// Runs `program` with `args` and returns its output lines, read up to
+/// `limit`; every failure gives one empty line and is logged ("command
+/// failed").
 std::vector<std::string> RunForLines(const std::string& program,
-                                     const std::vector<std::string>& args);
+                                     const std::vector<std::string>& args,
+                                     const OutputLimit& limit = kOutputLimit);
 
 /// Logs the failed `run` as `msg` with its program, arguments and status:
 /// at ERROR, or at INFO when the caller knows the failure to be harmless.

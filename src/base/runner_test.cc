@@ -193,6 +193,47 @@ TEST(RunProgram, TimeLimitEndsEveryKindOfHang) {
   EXPECT_EQ(quick.output, "fine\n");
 }
 
+TEST(RunProgram, OutputPastTheLimitFailsTheRunAndEndsTheProgram) {
+  const std::string bytes = "printed more than 16 MiB";
+  const std::string limit = std::to_string(kOutputLimit.bytes);
+  struct Case {
+    std::string script;
+    bool into_buffer;  // read as RunProgramInto reads
+    std::string error;  // "": the run is ok
+  } cases[] = {
+      {"exec yes 0123456789abcdef0123456789abcdef", false, bytes},
+      {"exec yes 0123456789abcdef0123456789abcdef", true, bytes},
+      {"exec yes ''", false, "printed more than 1000000 lines"},
+      // Lines cost nothing where the output is joined in place.
+      {"yes '' | head -n 1100000", true, ""},
+      // A program left behind holds the output and prints on.
+      {"yes 0123456789abcdef0123456789abcdef & exit 0", false, bytes},
+      {"yes 0123456789abcdef0123456789abcdef & exit 0", true, bytes},
+      {"head -c " + limit + " /dev/zero", false, ""},
+      {"head -c " + limit + " /dev/zero", true, ""},
+      {"head -c $((" + limit + " + 1)) /dev/zero", false, bytes},
+      {"head -c $((" + limit + " + 1)) /dev/zero", true, bytes},
+      {"yes '' | head -n 1000000", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script + (c.into_buffer ? " into a buffer" : ""));
+    ReadBuffer buf(64);
+    const RunResult r = c.into_buffer ? RunProgramInto("/bin/sh", {"-c", c.script}, &buf)
+                                      : RunProgram("/bin/sh", {"-c", c.script});
+    EXPECT_EQ(r.error, c.error) << r.Describe();
+    EXPECT_EQ(r.ok(), c.error.empty()) << r.Describe();
+    // No more is held than the limit lets in.
+    EXPECT_LE(c.into_buffer ? buf.size() : r.output.capacity(), kOutputLimit.bytes + 1);
+    if (c.error.empty()) continue;
+    // Killed, unless it had ended already, and its failure reads as such.
+    EXPECT_TRUE(r.signal == SIGKILL || r.status == 0) << r.Describe();
+    EXPECT_EQ(OutputLines(r), Lines{""});
+  }
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
 TEST(RunProgram, ChildGetsTheStandardDescriptorsOnly) {
   std::string err;
   ASSERT_TRUE(OpenLog("/dev/null", &err)) << err;

@@ -85,7 +85,9 @@ bool PeerOwner(int own_port, int peer_port, SocketOwner* owner, std::string* err
   // The peer's socket: its own end is our peer's, its other end ours.
   switch (FindConnectionOwner(peer_port, own_port, owner, err)) {
     case OwnerLookup::kFound: return true;
-    case OwnerLookup::kNoSocket: *err = "the other end is gone"; return false;
+    case OwnerLookup::kNoSocket:
+      *err = "the other end cannot be found (gone, or bound to a device)";
+      return false;
     case OwnerLookup::kFailed: return false;
   }
   return false;
@@ -108,8 +110,10 @@ std::string RelayExecutable(std::string* err) {
 bool OurUserListensOn(int port) {
   SocketOwner owner;
   std::string err;
+  // The debug server listens on 127.0.0.1 alone: a listener on every
+  // address is never one.
   return FindListenerOwner(port, &owner, &err) == OwnerLookup::kFound &&
-         owner.OwnedBy(::geteuid());
+         owner.OwnedBy(::geteuid()) && !owner.any_address;
 }
 
 bool ClientIsOurUser(int sock, std::string* err) {
@@ -133,10 +137,16 @@ bool ClientIsOurUser(int sock, std::string* err) {
 
 bool ServerIsOurUser(int sock, std::string* err) {
   int own_port, peer_port;
+  if (!LoopbackEnds(sock, &own_port, &peer_port, err)) return false;
+  // The server's end: held by its process once accepted, and until then
+  // with no owner in the listener's queue, or not yet to be found at all
+  // while its handshake is not done (kernels before 4.4, SYN cookies).
+  const auto server_end = [&](SocketOwner* peer) {
+    *peer = SocketOwner();
+    return FindConnectionOwner(peer_port, own_port, peer, err) != OwnerLookup::kFailed;
+  };
   SocketOwner peer;
-  if (!LoopbackEnds(sock, &own_port, &peer_port, err) ||
-      !PeerOwner(own_port, peer_port, &peer, err))
-    return false;
+  if (!server_end(&peer)) return false;
   if (!peer.Known()) {
     // Not yet accepted: the connection is in the queue of the port's
     // listener, which always has an owner. Asked again after it, the peer
@@ -145,7 +155,7 @@ bool ServerIsOurUser(int sock, std::string* err) {
     const OwnerLookup found = FindListenerOwner(peer_port, &listener, err);
     if (found == OwnerLookup::kFailed) return false;
     *err = ServerRefusal(peer, found == OwnerLookup::kFound ? &listener : nullptr, ::geteuid());
-    if (!err->empty() || !PeerOwner(own_port, peer_port, &peer, err)) return false;
+    if (!err->empty() || !server_end(&peer)) return false;
     if (!peer.Known()) return true;
   }
   *err = ServerRefusal(peer, nullptr, ::geteuid());

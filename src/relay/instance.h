@@ -18,7 +18,7 @@ namespace qx {
 std::string RelayExecutable(std::string* err);
 
 /// True when a socket of this process's effective user listens on
-/// 127.0.0.1:`port`.
+/// 127.0.0.1:`port` itself (not on every address).
 bool OurUserListensOn(int port);
 
 /// True when the other end of `sock`, a connection a client made to our
@@ -30,8 +30,9 @@ bool ClientIsOurUser(int sock, std::string* err);
 
 /// True when the other end of `sock`, a connection this process made to a
 /// server between two loopback ends, is our effective user's: held by a
-/// process of that user, or, not yet accepted, waiting in the queue of a
-/// listener of that user. False, with the reason in `*err`, otherwise.
+/// process of that user, or, not yet accepted (or still in its
+/// handshake), waiting in the queue of a listener of that user. False,
+/// with the reason in `*err`, otherwise.
 bool ServerIsOurUser(int sock, std::string* err);
 
 /// True when process `pid` runs the executable `exe` with this process's

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <cerrno>
 #include <vector>
@@ -23,6 +24,9 @@ namespace {
 
 /// What the kernel said to one question.
 enum class DiagAnswer { kFound, kNoSocket, kRefused };
+
+/// TCP_LISTEN of the kernel's socket states.
+constexpr uint8_t kListenState = 10;
 
 /// The end 127.0.0.1:`port` as an inet_diag socket id holds it.
 void SetLoopback(int port, __be16* port_field, __be32* address) {
@@ -57,9 +61,9 @@ class DiagSocket {
 
 thread_local DiagSocket diag_socket;
 
-/// Reads the answer to question `sequence` from `fd`: the owner of the one
-/// socket it names, none, or a refusal with the reason in `*err`.
-DiagAnswer ReadAnswer(int fd, uint32_t sequence, bool dump, SocketOwner* owner,
+/// Reads the answer to question `sequence` from `fd`: the one socket it
+/// names, none, or a refusal with the reason in `*err`.
+DiagAnswer ReadAnswer(int fd, uint32_t sequence, bool dump, inet_diag_msg* entry,
                       std::string* err) {
   alignas(nlmsghdr) char buf[8192];
   for (;;) {
@@ -87,9 +91,7 @@ DiagAnswer ReadAnswer(int fd, uint32_t sequence, bool dump, SocketOwner* owner,
       }
       if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
           h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
-        const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
-        owner->uid = m->idiag_uid;
-        owner->inode = m->idiag_inode;
+        std::memcpy(entry, NLMSG_DATA(h), sizeof *entry);
         return DiagAnswer::kFound;
       }
       *err = "NETLINK_SOCK_DIAG inet_diag: an answer that cannot be read";
@@ -102,8 +104,8 @@ DiagAnswer ReadAnswer(int fd, uint32_t sequence, bool dump, SocketOwner* owner,
 /// a `dump`, the sockets in `states`, else the one socket `id` names. The
 /// kernel answers while the request is sent, so nothing waits. kRefused,
 /// with the reason in `*err`, when it does not answer as asked.
-DiagAnswer AskKernel(const inet_diag_sockid& id, bool dump, uint32_t states, SocketOwner* owner,
-                     std::string* err) {
+DiagAnswer AskKernel(const inet_diag_sockid& id, bool dump, uint32_t states,
+                     inet_diag_msg* entry, std::string* err) {
   const int fd = diag_socket.Get(err);
   if (fd < 0) return DiagAnswer::kRefused;
   struct {
@@ -131,7 +133,7 @@ DiagAnswer AskKernel(const inet_diag_sockid& id, bool dump, uint32_t states, Soc
     *err = SysError("send to NETLINK_SOCK_DIAG", sent < 0 ? errno : EMSGSIZE);
     answer = DiagAnswer::kRefused;
   } else {
-    answer = ReadAnswer(fd, msg.head.nlmsg_seq, dump, owner, err);
+    answer = ReadAnswer(fd, msg.head.nlmsg_seq, dump, entry, err);
   }
   if (answer == DiagAnswer::kRefused) diag_socket.Drop();
   return answer;
@@ -140,10 +142,10 @@ DiagAnswer AskKernel(const inet_diag_sockid& id, bool dump, uint32_t states, Soc
 /// Asks the kernel for the socket `id` names. The kernel says "no such
 /// entry" both for a socket it does not have and for a question it has no
 /// module to answer: a dump of no sockets at all tells the two apart.
-DiagAnswer AskForSocket(const inet_diag_sockid& id, SocketOwner* owner, std::string* err) {
-  const DiagAnswer answer = AskKernel(id, false, ~0u, owner, err);
+DiagAnswer AskForSocket(const inet_diag_sockid& id, inet_diag_msg* entry, std::string* err) {
+  const DiagAnswer answer = AskKernel(id, false, ~0u, entry, err);
   if (answer != DiagAnswer::kNoSocket) return answer;
-  SocketOwner none;
+  inet_diag_msg none;
   return AskKernel({}, true, 0, &none, err) == DiagAnswer::kNoSocket ? DiagAnswer::kNoSocket
                                                                        : DiagAnswer::kRefused;
 }
@@ -191,8 +193,9 @@ OwnerLookup FindOwner(int local_port, int remote_port, SocketOwner* owner, std::
   SetLoopback(local_port, &id.idiag_sport, id.idiag_src);
   if (remote_port != 0) SetLoopback(remote_port, &id.idiag_dport, id.idiag_dst);
   std::string refusal;
-  switch (AskForSocket(id, owner, &refusal)) {
-    case DiagAnswer::kFound: return OwnerLookup::kFound;
+  inet_diag_msg answer;
+  switch (AskForSocket(id, &answer, &refusal)) {
+    case DiagAnswer::kFound: return OwnerFromAnswer(answer, local_port, remote_port, owner);
     case DiagAnswer::kNoSocket: return OwnerLookup::kNoSocket;
     case DiagAnswer::kRefused: break;
   }
@@ -208,6 +211,41 @@ OwnerLookup FindConnectionOwner(int local_port, int remote_port, SocketOwner* ow
 
 OwnerLookup FindListenerOwner(int port, SocketOwner* owner, std::string* err) {
   return FindOwner(port, 0, owner, err);
+}
+
+OwnerLookup OwnerFromAnswer(const inet_diag_msg& answer, int local_port, int remote_port,
+                            SocketOwner* owner) {
+  const uint32_t* src = answer.id.idiag_src;
+  const auto port = [](__be16 p) { return static_cast<int>(ntohs(p)); };
+  bool any = false;
+  if (remote_port != 0) {
+    // Only the socket with both ends asked for.
+    if (answer.idiag_family != AF_INET || port(answer.id.idiag_sport) != local_port ||
+        port(answer.id.idiag_dport) != remote_port || src[0] != htonl(INADDR_LOOPBACK) ||
+        answer.id.idiag_dst[0] != htonl(INADDR_LOOPBACK))
+      return OwnerLookup::kNoSocket;
+  } else {
+    // A listener on the port that takes connections to 127.0.0.1: bound to
+    // it, or to every address (0.0.0.0, or an IPv6 :: that takes IPv4 too;
+    // IPv4 addresses are also ::ffff:a.b.c.d to IPv6).
+    if (answer.idiag_state != kListenState || port(answer.id.idiag_sport) != local_port)
+      return OwnerLookup::kNoSocket;
+    uint32_t v4;
+    if (answer.idiag_family == AF_INET) {
+      v4 = src[0];
+    } else if (answer.idiag_family == AF_INET6 && src[0] == 0 && src[1] == 0 &&
+               (src[2] == htonl(0xffff) || (src[2] == 0 && src[3] == 0))) {
+      v4 = src[3];
+    } else {
+      return OwnerLookup::kNoSocket;
+    }
+    any = v4 == htonl(INADDR_ANY);
+    if (!any && v4 != htonl(INADDR_LOOPBACK)) return OwnerLookup::kNoSocket;
+  }
+  owner->uid = answer.idiag_uid;
+  owner->inode = answer.idiag_inode;
+  owner->any_address = any;
+  return OwnerLookup::kFound;
 }
 
 std::string ServerRefusal(const SocketOwner& peer, const SocketOwner* listener, uid_t ours) {
@@ -246,6 +284,7 @@ bool OwnerInTable(std::string_view table, int local_port, int remote_port, Socke
     // none listens on 127.0.0.1 itself.
     if (remote_port == 0 && listening && local == any && !found) {
       *owner = row;
+      owner->any_address = true;
       found = true;
     }
   }

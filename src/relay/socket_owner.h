@@ -5,6 +5,7 @@
 // /proc/net/tcp is read whole instead, and that is logged once.
 #pragma once
 
+#include <linux/inet_diag.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -20,6 +21,9 @@ namespace qx {
 struct SocketOwner {
   uid_t uid = 0;
   uint64_t inode = 0;
+  /// A listener bound to every address (0.0.0.0, or a :: that takes IPv4
+  /// too), not to 127.0.0.1 alone.
+  bool any_address = false;
 
   /// A process holds the socket, so `uid` is whose it is.
   bool Known() const { return inode != 0; }
@@ -35,7 +39,10 @@ enum class OwnerLookup {
 };
 
 /// The owner of the TCP socket whose own end is 127.0.0.1:`local_port`
-/// and whose other end is 127.0.0.1:`remote_port`.
+/// and whose other end is 127.0.0.1:`remote_port`. kNoSocket also for a
+/// socket that the kernel cannot look up by its ends: one bound to a
+/// device, and the server's end of a connection whose handshake is not
+/// done, on kernels before 4.4 or with SYN cookies (OwnerFromAnswer).
 OwnerLookup FindConnectionOwner(int local_port, int remote_port, SocketOwner* owner,
                                 std::string* err);
 
@@ -43,6 +50,27 @@ OwnerLookup FindConnectionOwner(int local_port, int remote_port, SocketOwner* ow
 /// 127.0.0.1:`port` reaches (one bound to 127.0.0.1, else one bound to
 /// every address).
 OwnerLookup FindListenerOwner(int port, SocketOwner* owner, std::string* err);
+
+/// The owner in the kernel's `answer` to a question for the socket with
+/// ends 127.0.0.1:`local_port` and 127.0.0.1:`remote_port`, or for the
+/// listener on `local_port` (`remote_port` 0); kNoSocket when the answer is
+/// about another socket.
+///
+/// The kernel looks a socket up as for a packet arriving at it: first in
+/// its connection table, then, when that has no such socket, among the
+/// listeners on the first end's port. So a question for two ends can be
+/// answered with a listener, and only an answer with both ends counts. The
+/// table lacks a socket bound to a device (looked up for no device, as
+/// asked here; any local user may bind one since Linux 5.7). And it lacks
+/// the server's end of a connection whose handshake is not done: on
+/// kernels before 4.4 (CentOS 7's 3.10) that end lives in its listener's
+/// own queue and the answer is the listener, from 4.4 on (RHEL 8's 4.18,
+/// 5.x, 6.x) it is in the table with no owner; with SYN cookies (a
+/// listener's queue overflowed) no kernel has it until the handshake is
+/// done. Once done and until accepted, every kernel has it in the table
+/// with no owner.
+OwnerLookup OwnerFromAnswer(const inet_diag_msg& answer, int local_port, int remote_port,
+                            SocketOwner* owner);
 
 /// Why a forwarder must not send its request over a connection whose other
 /// end is owned by `peer` and which was made to a port whose listener is

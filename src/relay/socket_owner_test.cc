@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +63,79 @@ TEST(SocketOwner, ListenersAndConnectionsFromTheSocketTable) {
     if (!c.found) continue;
     EXPECT_EQ(owner.uid, c.uid);
     EXPECT_EQ(owner.inode, c.inode);
+    EXPECT_EQ(owner.any_address, c.local == 18081);  // only that listener is on every address
+  }
+}
+
+/// A kernel answer about the socket of `family` in `state` with the ends
+/// `src`:`sport` and `dst`:`dport` (IPv4 in host order; for IPv6 the four
+/// words of the address), held by `uid` as `inode`.
+inet_diag_msg Answer(uint8_t family, uint8_t state, std::array<uint32_t, 4> src, int sport,
+                     std::array<uint32_t, 4> dst, int dport, uid_t uid, uint32_t inode) {
+  inet_diag_msg m = {};
+  m.idiag_family = family;
+  m.idiag_state = state;
+  m.id.idiag_sport = htons(static_cast<uint16_t>(sport));
+  m.id.idiag_dport = htons(static_cast<uint16_t>(dport));
+  for (int i = 0; i < 4; ++i) {
+    m.id.idiag_src[i] = htonl(src[i]);
+    m.id.idiag_dst[i] = htonl(dst[i]);
+  }
+  m.idiag_uid = uid;
+  m.idiag_inode = inode;
+  return m;
+}
+
+TEST(SocketOwner, AnAnswerCountsOnlyForTheSocketAskedAbout) {
+  constexpr uint8_t kEstablished = 1, kSynRecv = 3, kListen = 10;
+  const std::array<uint32_t, 4> lo = {INADDR_LOOPBACK}, any = {}, lo6 = {0, 0, 0, 1},
+                                mapped_lo = {0, 0, 0xffff, INADDR_LOOPBACK},
+                                mapped_other = {0, 0, 0xffff, 0x0a000001};
+  struct Case {
+    const char* name;
+    inet_diag_msg answer;
+    int local, remote;  // asked for; remote 0: the listener on local
+    bool found;
+    bool any_address;
+  } cases[] = {
+      {"the connection asked for", Answer(AF_INET, kEstablished, lo, 18080, lo, 40000, 7, 9),
+       18080, 40000, true, false},
+      // From 4.4 on, the server's end in its handshake; on every kernel,
+      // one waiting to be accepted: no owner, but the very socket.
+      {"a request in its handshake", Answer(AF_INET, kSynRecv, lo, 18080, lo, 40000, 0, 0), 18080,
+       40000, true, false},
+      // The kernel had no such connection and answered with the listener on
+      // the port: the server's end in its handshake before 4.4, or a client
+      // bound to a device.
+      {"a listener for a connection", Answer(AF_INET, kListen, any, 18080, any, 0, 0, 5), 18080,
+       40000, false, false},
+      {"another connection", Answer(AF_INET, kEstablished, lo, 18080, lo, 40001, 7, 9), 18080,
+       40000, false, false},
+      {"the listener on 127.0.0.1", Answer(AF_INET, kListen, lo, 18080, any, 0, 7, 9), 18080, 0,
+       true, false},
+      {"the listener on 0.0.0.0", Answer(AF_INET, kListen, any, 18080, any, 0, 7, 9), 18080, 0,
+       true, true},
+      {"a dual-stack listener on ::", Answer(AF_INET6, kListen, any, 18080, any, 0, 7, 9), 18080,
+       0, true, true},
+      {"a listener on ::ffff:127.0.0.1",
+       Answer(AF_INET6, kListen, mapped_lo, 18080, any, 0, 7, 9), 18080, 0, true, false},
+      {"a listener on ::1", Answer(AF_INET6, kListen, lo6, 18080, any, 0, 7, 9), 18080, 0, false,
+       false},
+      {"a listener on ::ffff:10.0.0.1",
+       Answer(AF_INET6, kListen, mapped_other, 18080, any, 0, 7, 9), 18080, 0, false, false},
+      {"a listener on another port", Answer(AF_INET, kListen, lo, 18081, any, 0, 7, 9), 18080, 0,
+       false, false},
+      {"a connection for a listener", Answer(AF_INET, kEstablished, lo, 18080, lo, 40000, 7, 9),
+       18080, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SocketOwner owner;
+    const OwnerLookup got = OwnerFromAnswer(c.answer, c.local, c.remote, &owner);
+    EXPECT_EQ(got, c.found ? OwnerLookup::kFound : OwnerLookup::kNoSocket) << c.name;
+    if (!c.found) continue;
+    EXPECT_EQ(owner.uid, c.answer.idiag_uid) << c.name;
+    EXPECT_EQ(owner.inode, c.answer.idiag_inode) << c.name;
+    EXPECT_EQ(owner.any_address, c.any_address) << c.name;
   }
 }
 

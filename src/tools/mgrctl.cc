@@ -25,7 +25,10 @@ bool SendErrorMsg(const std::string& user, const std::string& text) {
 
 RunResult MgrctlExit() { return MgrctlRun({"-m", "ispmgr", "exit"}); }
 
-RunResult MgrctlUsers() { return MgrctlRun({"-m", "ispmgr", "user"}); }
+RunResult MgrctlUsers() {
+  return RunProgram(host().Path(paths::kMgrctl), {"-m", "ispmgr", "user"}, nullptr,
+                    kUserListLimit);
+}
 
 RunResult MgrctlUserEdit(const std::string& user) {
   return MgrctlRun({"-m", "ispmgr", "user.edit", "elid=" + user});

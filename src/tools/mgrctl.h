@@ -10,6 +10,12 @@
 
 namespace qx {
 
+/// The most of the panel's user list that is read: less than kOutputLimit,
+/// since the list becomes a page whose text can be several times as long
+/// (every "&" escaped). A list of 10,000 users is about 0.6 MB with the
+/// fields the plugin reads.
+inline constexpr OutputLimit kUserListLimit = {.bytes = size_t{8} << 20, .lines = 200'000};
+
 /// Sends `text` to the panel notifications of `user` (level danger).
 /// The output is ignored; always true.
 bool SendErrorMsg(const std::string& user, const std::string& text);

@@ -10,7 +10,7 @@
 
 namespace qx {
 
-std::string Reencode(const std::string& doc, const EnvMap&) {
+bool TryReencode(const std::string& doc, std::string* out) {
   XmlReader dec(doc);
   XmlWriter enc;
   // Indentation makes the output somewhat longer than the input. Pages of
@@ -19,9 +19,18 @@ std::string Reencode(const std::string& doc, const EnvMap&) {
   enc.Reserve(doc.size() * 2);
   while (dec.Next()) {
     const Token& t = dec.Current();
-    if (t.kind == TokenKind::kNone) return enc.ToPrettyString();
+    if (t.kind == TokenKind::kNone) {
+      *out = enc.ToPrettyString();
+      return true;
+    }
     if (!enc.Encode(t)) break;
   }
+  return false;
+}
+
+std::string Reencode(const std::string& doc, const EnvMap&) {
+  std::string out;
+  if (TryReencode(doc, &out)) return out;
   const std::string message =
       std::string(Say(Phrase::kEncodingFailed, options().console_lang)) + "\n";
   std::fwrite(message.data(), 1, message.size(), stderr);

@@ -9,6 +9,10 @@
 
 namespace qx {
 
+/// `doc` read and re-encoded with XmlWriter into `*out`; false when it
+/// cannot be read or written (`*out` then holds no answer).
+bool TryReencode(const std::string& doc, std::string* out);
+
 /// `doc` read and re-encoded with XmlWriter. When it cannot be read or
 /// written, says so on stderr and returns `doc` unchanged. The request
 /// environment is not used.

@@ -1,0 +1,279 @@
+// Tools that print without end, print a lot, or leave a child holding
+// their output, on the demo's simulated host: every request and -check
+// ends, with the failed run traced or with the right answer, within 192 MiB
+// of address space.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "test_host.h"
+
+namespace qx::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The most address space the plugin may use: 192 MiB.
+constexpr uint64_t kAddressSpace = uint64_t{192} << 20;
+/// What a tool that prints without end prints again and again: a line
+/// long enough that the bound on bytes is passed before the one on lines.
+const std::string kEndlessLine =
+    "name=web1 active=on fullname=Ivanov preset=basic comment=a-line-like-the-panel-prints\n";
+
+/// How a run of the call `args` ended by the output limit reads, after
+/// how it ended: the panel's user list has a lower limit.
+std::string PastLimit(const std::string& args) {
+  return args == "-m\tispmgr\tuser\t" ? ", printed more than 8 MiB"
+                                       : ", printed more than 16 MiB";
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// Makes `host` the demo's simulated host: its users, host totals and the
+/// fake tools' answers.
+void DemoHost(TestHost& host) {
+  fs::copy(QX_SOURCE_DIR "/demo/host", host.Root(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  std::string passwd = host.ReadFile("/etc/passwd");
+  for (size_t at; (at = passwd.find(":/var/www/")) != std::string::npos;)
+    passwd.replace(at, 1, ":" + host.Root());
+  host.WriteFile("/etc/passwd", passwd);
+  fs::create_directories(host.Path("/var/www/web1"));
+  fs::create_directories(host.Path("/var/www/web2"));
+}
+
+/// The demo request `name` (demo/requests/NAME.env and .xml), with `more`
+/// variables.
+Request DemoRequest(const std::string& name,
+                    std::vector<std::pair<std::string, std::string>> more = {}) {
+  Request req;
+  std::istringstream env(Slurp(QX_SOURCE_DIR "/demo/requests/" + name + ".env"));
+  for (std::string line; std::getline(env, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) req.env.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  // A later value of a name replaces the earlier one.
+  for (const auto& var : more) {
+    std::erase_if(req.env, [&](const auto& kv) { return kv.first == var.first; });
+    req.env.push_back(var);
+  }
+  req.stdin_doc = Slurp(QX_SOURCE_DIR "/demo/requests/" + name + ".xml");
+  return req;
+}
+
+/// The calls recorded so far, each as the fake tool wrote it: the tool's
+/// name and its arguments, each ended by a tab (escaped).
+std::vector<std::string> RawCalls(const TestHost& host) {
+  std::vector<std::string> calls;
+  std::istringstream in(Slurp(host.Root() + "/calls"));
+  for (std::string line; std::getline(in, line);) calls.push_back(line);
+  return calls;
+}
+
+/// Has the fake tool `tool` answer calls whose argument line begins with
+/// `pattern` (escaped as the calls file has it) with `output` and `status`
+/// (a number, "forever" or "linger") by the rule file `rule`: "0" comes
+/// before "00", which comes before the demo's rules.
+void AddRule(const TestHost& host, const std::string& rule, const std::string& tool,
+             const std::string& pattern, const std::string& status, const std::string& output) {
+  std::ofstream(host.Root() + "/fake/" + tool + "/" + rule, std::ios::binary | std::ios::trunc)
+      << pattern << "\n" << status << "\n" << output;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+/// The lines of `text` in order: calls made at once come in any order.
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+/// What a run left: its outcome, the tools' calls and the log (without
+/// times), one text.
+struct Trace {
+  Outcome outcome;
+  std::string calls;
+  std::string log;
+};
+
+/// A request of the table below and the name it goes by.
+struct Served {
+  std::string name;
+  Request req;
+  /// Added to the demo's answers first: {tool, pattern, status}.
+  std::vector<std::array<std::string, 3>> rules = {};
+};
+
+std::vector<Served> Requests() {
+  const std::string removal = Fixture("site_edit_user_delete.xml");
+  Request ondelete;
+  ondelete.env = {{"ACTION_NAME", "user.ondelete"}, {"AUTH_USER", "root"}, {"AUTH_LEVEL", "30"},
+                  {"PARAM_user", "web1"}};
+  ondelete.stdin_doc = removal;
+  return {
+      {"user-edit", DemoRequest("user-edit")},
+      {"user-edit with a preset picked",
+       DemoRequest("user-edit", {{"PARAM_sv_field", "preset"}, {"PARAM_preset", "basic"}})},
+      {"user-edit-save", DemoRequest("user-edit-save")},
+      {"srvparam", DemoRequest("srvparam")},
+      {"srvparam-save",
+       DemoRequest("srvparam", {{"REQUEST_METHOD", "POST"}, {"PARAM_sok", "ok"},
+                                {"PARAM_qxfs", "off"}})},
+      {"preset-edit", DemoRequest("preset-edit")},
+      {"site-edit", DemoRequest("site-edit")},
+      {"showstatqx", DemoRequest("showstatqx")},
+      {"showuserstats", DemoRequest("showuserstats")},
+      {"showactiveqx", DemoRequest("showactiveqx")},
+      {"showactiveqx-container", DemoRequest("showactiveqx-container")},
+      {"user.ondelete", ondelete},
+      // The notification of a removal that failed.
+      {"user.ondelete failing", ondelete, {{"qxctl", "delete-user\t", "-9"}}},
+      {"-init", Request{.args = {"-init"}}},
+  };
+}
+
+/// Runs `served` with its rules and the calls of `tool` whose arguments
+/// begin with `call` answered with `status` and `output` (no `tool`: as
+/// the demo host answers).
+Trace RunWith(const Served& served, const std::string& tool, const std::string& call,
+              const std::string& status, const std::string& output) {
+  TestHost host;
+  DemoHost(host);
+  for (const auto& [t, pattern, st] : served.rules) AddRule(host, "00", t, pattern, st, "");
+  if (!tool.empty()) AddRule(host, "0", tool, call, status, output);
+  Trace t;
+  t.outcome = host.Run(WithAddressSpace(served.req, kAddressSpace));
+  t.calls = Slurp(host.Root() + "/calls");
+  for (const std::string& line : host.LogLines()) t.log += WithoutTime(line) + "\n";
+  // The same for every host, and without the dates of stderr's lines.
+  for (std::string* text : {&t.outcome.out, &t.outcome.err, &t.calls, &t.log})
+    *text = ReplaceAll(*text, host.Root(), "ROOT");
+  t.outcome.err = std::regex_replace(
+      t.outcome.err, std::regex("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ",
+                                std::regex::multiline), "");
+  return t;
+}
+
+TEST(MisbehavingTools, EndlessOutputFailsTheRunAsAnExitWouldWithinTheMemoryBound) {
+  for (const Served& served : Requests()) {
+    // Every call the request makes, as it makes them on a healthy host.
+    std::set<std::string> calls;
+    {
+      const Trace clean = RunWith(served, "", "", "", "");
+      std::istringstream in(clean.calls);
+      for (std::string line; std::getline(in, line);) calls.insert(line);
+    }
+    ASSERT_FALSE(calls.empty()) << served.name;
+    for (const std::string& call : calls) {
+      const std::string tool = call.substr(0, call.find('\t'));
+      const std::string args = call.substr(tool.size() + 1);
+      SCOPED_TRACE(served.name + ": " + call);
+      const Trace endless = RunWith(served, tool, args, "forever", kEndlessLine);
+      const Trace exited = RunWith(served, tool, args, "1", "");
+      const Trace ended = RunWith(served, tool, args, "-15", "");
+      // The answer is the one a tool that exits 1 gets.
+      EXPECT_EQ(endless.outcome.status, exited.outcome.status);
+      EXPECT_EQ(endless.outcome.out, exited.outcome.out);
+      // And it is traced as a run that a signal ended, saying why.
+      ASSERT_NE(ended.log.find("\"status\":\"signal: Terminated\""), std::string::npos)
+          << ended.log;
+      const auto why = [&](const std::string& text) {
+        return ReplaceAll(text, "signal: Terminated", "signal: Killed" + PastLimit(args));
+      };
+      EXPECT_EQ(endless.log, why(ended.log));
+      EXPECT_EQ(SortedLines(endless.calls), SortedLines(why(ended.calls)));
+      EXPECT_EQ(endless.outcome.err, why(ended.outcome.err));
+    }
+  }
+}
+
+/// `n` rows made by `row` from their number, joined.
+std::string Rows(int n, const std::function<std::string(int)>& row) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += row(i);
+  return text;
+}
+
+/// A limits listing of 10,000 users besides the demo's own records.
+std::string LargeListing() {
+  const std::string demo = Slurp(QX_SOURCE_DIR "/demo/host/fake/qxctl/0000");
+  // The demo's rule: pattern, status, then the listing, whose rows follow
+  // "[": the new rows go before the demo's.
+  std::string listing = demo.substr(demo.find('\n', demo.find('\n') + 1) + 1);
+  const size_t rows = listing.find('[') + 1;
+  listing.insert(rows, Rows(10000, [](int i) {
+    return "{\"Id\":" + std::to_string(10000 + i) + ",\"Cpu\":100,\"Pmem\":1073741824,"
+           "\"Smem\":0,\"Nproc\":64,\"Uname\":\"user" + std::to_string(i) + "\"},";
+  }));
+  return listing;
+}
+
+TEST(MisbehavingTools, LargeLegitimateOutputsGetTheRightAnswerWithinTheMemoryBound) {
+  // The user form of web1 with 10,000 more users in the listing is the
+  // same form.
+  {
+    const Served form{"user-edit", DemoRequest("user-edit")};
+    const Trace small = RunWith(form, "", "", "", "");
+    const Trace large = RunWith(form, "qxctl", "list-user\t", "0", LargeListing());
+    EXPECT_EQ(large.outcome.out, small.outcome.out);
+    EXPECT_EQ(large.log, small.log);
+  }
+  // The statistics list of 10,000 panel users has a row for each.
+  {
+    const Served list{"showstatqx", DemoRequest("showstatqx")};
+    const Trace t = RunWith(list, "mgrctl", "-m\tispmgr\tuser\t", "0", Rows(10000, [](int i) {
+      return "name=user" + std::to_string(i) + " active=on fullname=User" + std::to_string(i) +
+             " preset=basic\n";
+    }));
+    EXPECT_EQ(t.outcome.status, 0);
+    EXPECT_EQ(Count(t.outcome.out, "<user>user"), 10000) << t.log;
+    EXPECT_NE(t.outcome.out.find("<user>user10000</user>"), std::string::npos);
+  }
+  // A user list just within its limit, every character of it escaped
+  // (five times as long) on the page.
+  {
+    const Served list{"showstatqx", DemoRequest("showstatqx")};
+    const size_t amps = (size_t{8} << 20) - 100;
+    const Trace t = RunWith(list, "mgrctl", "-m\tispmgr\tuser\t", "0",
+                            "name=" + std::string(amps, '&') + " active=on\n");
+    EXPECT_EQ(t.outcome.status, 0);
+    EXPECT_EQ(Count(t.outcome.out, "&amp;"), static_cast<int>(amps)) << t.log;
+  }
+  // A container of 10,000 processes shows them all.
+  {
+    const Served list{"showactiveqx-container", DemoRequest("showactiveqx-container")};
+    const std::string elem = "<elem>\n  <ID></ID>\n  <PNO>1</PNO>\n  <COM>php-fpm: pool web1</COM>\n"
+                             "  <PID>";
+    const std::string rest = "</PID>\n  <CPU>0.1</CPU>\n  <MEM>0.8</MEM>\n  <VMEM>212M</VMEM>\n"
+                             "</elem>\n";
+    const std::string listing =
+        "<elem>\n  <ID>1001</ID>\n  <PNO>1</PNO>\n  <COM>php-fpm: master process</COM>\n  "
+        "<PID>1</PID>\n  <CPU>0.1</CPU>\n  <MEM>0.8</MEM>\n  <VMEM>212M</VMEM>\n</elem>\n" +
+        Rows(10000, [&](int i) { return elem + std::to_string(100000 + i) + rest; });
+    const Trace t = RunWith(list, "qxps", "-p\t", "0", listing);
+    EXPECT_EQ(t.outcome.status, 0);
+    EXPECT_EQ(Count(t.outcome.out, "<PID>1"), 10001) << t.log;
+    EXPECT_NE(t.outcome.out.find("<PID>110000</PID>"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
