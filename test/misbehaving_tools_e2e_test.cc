@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -70,15 +70,6 @@ Request DemoRequest(const std::string& name,
   }
   req.stdin_doc = Slurp(QX_SOURCE_DIR "/demo/requests/" + name + ".xml");
   return req;
-}
-
-/// The calls recorded so far, each as the fake tool wrote it: the tool's
-/// name and its arguments, each ended by a tab (escaped).
-std::vector<std::string> RawCalls(const TestHost& host) {
-  std::vector<std::string> calls;
-  std::istringstream in(Slurp(host.Root() + "/calls"));
-  for (std::string line; std::getline(in, line);) calls.push_back(line);
-  return calls;
 }
 
 /// Has the fake tool `tool` answer calls whose argument line begins with
@@ -150,6 +141,22 @@ std::vector<Served> Requests() {
   };
 }
 
+/// The lines of `err` without the date and time that begin plain log
+/// lines ("2026/12/18 03:12:59 "), each ended by a newline.
+std::string WithoutDates(const std::string& err) {
+  static constexpr std::string_view kShape = "0000/00/00 00:00:00 ";
+  std::string out;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    bool dated = line.size() >= kShape.size();
+    for (size_t i = 0; dated && i < kShape.size(); ++i)
+      dated = kShape[i] == '0' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0
+                               : line[i] == kShape[i];
+    out += (dated ? line.substr(kShape.size()) : line) + "\n";
+  }
+  return out;
+}
+
 /// Runs `served` with its rules and the calls of `tool` whose arguments
 /// begin with `call` answered with `status` and `output` (no `tool`: as
 /// the demo host answers).
@@ -166,9 +173,7 @@ Trace RunWith(const Served& served, const std::string& tool, const std::string& 
   // The same for every host, and without the dates of stderr's lines.
   for (std::string* text : {&t.outcome.out, &t.outcome.err, &t.calls, &t.log})
     *text = ReplaceAll(*text, host.Root(), "ROOT");
-  t.outcome.err = std::regex_replace(
-      t.outcome.err, std::regex("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ",
-                                std::regex::multiline), "");
+  t.outcome.err = WithoutDates(t.outcome.err);
   return t;
 }
 
