@@ -46,9 +46,9 @@ struct RunResult {
 /// 1.2 MB, the panel's list of 10,000 users about 0.6 MB (with the fields
 /// the plugin reads), the process rows of a container of 10,000 processes
 /// about 1.5 MB in 90,000 lines, a month of usage rows a minute apart about
-/// 10 MB in 43,200 lines. The lines are
-/// bounded too, since each line of an output becomes a string of its own
-/// (the limits listing, joined where it lies, is bounded in bytes only).
+/// 10 MB in 43,200 lines. The lines are bounded too, since each line of an
+/// output becomes a string of its own (the limits listing, joined where it
+/// lies, is bounded in bytes only).
 /// A program that prints more is killed and its run fails ("printed more
 /// than 16 MiB"), as a program that exits non-zero does. A caller whose
 /// output grows on its way (a page) may give a lower limit.
