@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/options.h"
 #include "base/text.h"
+#include "forms/forms_phrases.h"
 #include "limits/apply.h"
 #include "limits/named_limits_for_test.h"
 #include "limits/user_limits.h"
@@ -346,15 +347,15 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsThatRanOnlyLogged) {
   const std::string info = R"({"level":"INFO","time":"T","msg":"limits tool failed",)";
   EXPECT_EQ(
       Log(),
-      (Lines{
-          error + R"("program":"/usr/sbin/zbrctl","args":"--enable web1","status":"exit status 3"})",
-          info + R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web1",)"
-                 R"("status":"exit status 1"})",
-          info + R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web2",)"
-                 R"("status":"exit status 1"})",
-          error + R"("program":"/usr/sbin/qxctl","args":")" +
-              Join({web2_write.begin() + 1, web2_write.end()}, " ") +
-              R"(","status":"signal: Killed"})"}));
+      (Lines{error +
+                 R"("program":"/usr/sbin/zbrctl","args":"--enable web1","status":"exit status 3"})",
+             info + R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web1",)"
+                    R"("status":"exit status 1"})",
+             info + R"("program":"/usr/sbin/qxctl","args":"delete-user --username=web2",)"
+                    R"("status":"exit status 1"})",
+             error + R"("program":"/usr/sbin/qxctl","args":")" +
+                 Join({web2_write.begin() + 1, web2_write.end()}, " ") +
+                 R"(","status":"signal: Killed"})"}));
 
   // The removal that every type "Default" writes is not reported either.
   EnvMap all_default = Env(LimitParams(EveryLimit("Default"), "type"));
@@ -403,7 +404,7 @@ TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) 
   for (const auto& [lang, text] : cases) {
     FailureNotice notice(lang);
     ChangeLimits(env, &notice);
-    notice.Add(Phrase::kRemountFailed, {"web1", "exit status 1"});
+    notice.Add(FormsPhrase::kRemountFailed, {"web1", "exit status 1"});
     notice.Send(env);
     EXPECT_EQ(TakeCalls(),
               (Calls{QxctlWriteCall("set", "--qxid=0", {}, ""), Notice("root", text)}));

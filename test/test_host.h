@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/catalogue.h"
+#include "base/language.h"
 #include "limits/named_limits_for_test.h"
 #include "xmlpipe/golden_for_test.h"
 

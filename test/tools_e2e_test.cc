@@ -9,8 +9,9 @@
 
 #include "base/env_map.h"
 #include "base/log.h"
-#include "test_host.h"
 #include "forms/error_document.h"
+#include "forms/forms_phrases.h"
+#include "test_host.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
 
@@ -36,8 +37,8 @@ TEST_F(ToolsTest, EachCallHasItsExactArgumentVector) {
        {"qxctl", "list-user", "--json", "--raw"}},
       {[] { QxctlDeleteUser("web1"); }, {"qxctl", "delete-user", "--username=web1"}},
       {[] { QxctlDeleteUser("-x"); }, {"qxctl", "delete-user", "--username=-x"}},
-      {[] { QxctlWrite(WriteArgs("set", "--qxid=0", {{"qxmem", "--pmem=1M"}}, "--unlimited")); },
-       QxctlWriteCall("set", "--qxid=0", {{"qxmem", "--pmem=1M"}}, "--unlimited")},
+      {[] { QxctlWrite({"set", "--qxid=0", "", "--pmem=1M", "--unlimited"}); },
+       {"qxctl", "set", "--qxid=0", "", "--pmem=1M", "--unlimited"}},
       {[] { ZbrctlSwitch(true, "web1"); }, {"zbrctl", "--enable", "web1"}},
       {[] { ZbrctlSwitch(false, "web1"); }, {"zbrctl", "--disable", "web1"}},
       {[] { ZbrctlToggleMode(); }, {"zbrctl", "--toggle-mode"}},
@@ -116,7 +117,7 @@ TEST_F(ToolsTest, GlobalErrorNotifiesPrintsLogsAndReturnsTheDocument) {
     EnvMap env;
     if (*user) env.Set("AUTH_USER", user);
     ::testing::internal::CaptureStderr();
-    const std::string doc = GlobalError(env, Phrase::kUserInfoError);
+    const std::string doc = GlobalError(env, FormsPhrase::kUserInfoError);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "QX user info get error\n");
     EXPECT_EQ(doc, ErrorDocument("QX user info get error", Lang::kRu));
   }
@@ -137,7 +138,7 @@ TEST_F(ToolsTest, GlobalErrorSpeaksThePanelsLanguageButLogsUntranslated) {
   env.Set("AUTH_USER", "web1");
   env.lang = Lang::kEn;
   ::testing::internal::CaptureStderr();
-  const std::string doc = GlobalError(env, Phrase::kNotInitialised);
+  const std::string doc = GlobalError(env, FormsPhrase::kNotInitialised);
   const std::string russian = "Ошибка: не настроен плагин QX. Выполните qx-isp-plugin --init";
   const std::string english = "The QX plugin is not set up. Run qx-isp-plugin -init.";
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), russian + "\n");

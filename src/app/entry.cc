@@ -8,14 +8,16 @@
 #include <cerrno>
 #include <chrono>
 
+#include "app/app_phrases.h"
+#include "app/command_line.h"
 #include "app/dispatcher.h"
 #include "app/self_check.h"
-#include "base/catalogue.h"
 #include "base/env_map.h"
 #include "base/file_io.h"
 #include "base/log.h"
 #include "base/options.h"
 #include "forms/preset_addon.h"
+#include "relay/relay_phrases.h"
 #include "xmlpipe/tag_space.h"
 
 extern char** environ;
@@ -132,7 +134,7 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
     return SelfCheck(relay.inspect);
   }
   if (!OpenLog(host().Path(paths::kLog), &err)) {
-    PlainLog(SayWith(Phrase::kLogNotOpened, opts.console_lang, {err}));
+    PlainLog(SayWith(AppPhrase::kLogNotOpened, opts.console_lang, {err}));
     return 1;
   }
   switch (parsed) {
@@ -149,7 +151,7 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
   SetOptions(opts);
   if (opts.debug && opts.forward_to_server) {
     WriteAll(STDOUT_FILENO,
-             std::string(Say(Phrase::kDebugAlreadyRunning, opts.console_lang)) + "\n");
+             std::string(Say(RelayPhrase::kDebugAlreadyRunning, opts.console_lang)) + "\n");
     return 1;
   }
   if (opts.debug) relay.start_server(ProcessDocument);

@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "app/app_phrases.h"
 #include "app/dispatcher.h"
 #include "app/plugin_description.h"
-#include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/host.h"
 #include "base/options.h"
 #include "base/read_buffer.h"
 #include "base/runner.h"
 #include "base/text.h"
+#include "forms/forms_phrases.h"
 #include "forms/preset_addon.h"
 #include "forms/preset_edit.h"
 #include "limits/listing.h"
@@ -42,19 +43,20 @@ constexpr int64_t kLargeLog = int64_t{1} << 30;
 /// How many names a list of users shows.
 constexpr size_t kNamesShown = 5;
 /// `phrase` on the terminal, with `args` in its placeholders.
-std::string Text(Phrase phrase, std::initializer_list<std::string_view> args = {}) {
+std::string Text(AppPhrase phrase, std::initializer_list<std::string_view> args = {}) {
   return SayWith(phrase, options().console_lang, args);
 }
 
 /// `phrase` of `count` things on the terminal, with `args` in its
 /// placeholders.
-std::string TextOf(Phrase phrase, uint64_t count, std::initializer_list<std::string_view> args) {
+std::string TextOf(AppPhrase phrase, uint64_t count, std::initializer_list<std::string_view> args) {
   return SayCount(phrase, options().console_lang, count, args);
 }
 
 /// What the forms answer without a limits listing.
 std::string FormsAnswer() {
-  return Text(Phrase::kCheckFormsAnswer, {Say(Phrase::kUserInfoError, options().console_lang)});
+  return Text(AppPhrase::kCheckFormsAnswer,
+              {Say(FormsPhrase::kUserInfoError, options().console_lang)});
 }
 
 CheckLine Ok(std::string subject, std::string found) {
@@ -77,7 +79,7 @@ class Report {
   /// Prints the count; the exit status.
   int Finish() const {
     const int total = counts_[0] + counts_[1] + counts_[2];
-    WriteAll(STDOUT_FILENO, TextOf(Phrase::kCheckCount, total,
+    WriteAll(STDOUT_FILENO, TextOf(AppPhrase::kCheckCount, total,
                                    {std::to_string(total), std::to_string(counts_[0]),
                                     std::to_string(counts_[1]), std::to_string(counts_[2])}) +
                                 "\n");
@@ -103,7 +105,7 @@ std::string FirstNames(const std::vector<std::string>& names) {
                                  names.begin() + std::min(names.size(), kNamesShown));
   std::string text = Join(shown, ", ");
   if (names.size() > shown.size())
-    text = Text(Phrase::kCheckAndMore, {text, std::to_string(names.size() - shown.size())});
+    text = Text(AppPhrase::kCheckAndMore, {text, std::to_string(names.size() - shown.size())});
   return text;
 }
 
@@ -117,24 +119,25 @@ CheckLine InstalledExecutable(std::string subject, std::string_view fixed, Verdi
   if (::stat(path.c_str(), &st) != 0) {
     const int e = errno;
     return {e == ENOENT ? missing : Verdict::kFail, std::move(subject), SysError(path, e),
-            lost + ": " + Text(Phrase::kCheckReinstall)};
+            lost + ": " + Text(AppPhrase::kCheckReinstall)};
   }
   if (!S_ISREG(st.st_mode))
-    return Fail(subject, Text(Phrase::kCheckNotAFile, {path}), Text(Phrase::kCheckReinstall));
+    return Fail(subject, Text(AppPhrase::kCheckNotAFile, {path}), Text(AppPhrase::kCheckReinstall));
   const mode_t mode = st.st_mode & 07777;
   const std::string found =
-      Text(Phrase::kCheckOwnerMode,
+      Text(AppPhrase::kCheckOwnerMode,
            {path, st.st_uid == 0 ? "root" : "uid " + std::to_string(st.st_uid), Octal(mode)});
   const std::string chmod = "chmod " + Octal(kInstalledMode) + " " + path;
   if (st.st_uid != host().owner) {
     const std::string owner = host().owner == 0 ? "root:root" : std::to_string(host().owner);
-    return Fail(subject, found, Text(Phrase::kCheckOwnedByRoot, {owner, path}));
+    return Fail(subject, found, Text(AppPhrase::kCheckOwnedByRoot, {owner, path}));
   }
   if ((mode & 022) != 0)
-    return Fail(subject, Text(Phrase::kCheckWritableByOthers, {found}), chmod);
+    return Fail(subject, Text(AppPhrase::kCheckWritableByOthers, {found}), chmod);
   if ((mode & S_IXUSR) == 0)
-    return Fail(subject, Text(Phrase::kCheckNotExecutable, {found}), chmod);
-  if (mode != kInstalledMode) return Warn(subject, found, Text(Phrase::kCheckAsPackaged, {chmod}));
+    return Fail(subject, Text(AppPhrase::kCheckNotExecutable, {found}), chmod);
+  if (mode != kInstalledMode)
+    return Warn(subject, found, Text(AppPhrase::kCheckAsPackaged, {chmod}));
   return Ok(std::move(subject), found);
 }
 
@@ -142,17 +145,17 @@ CheckLine InstalledExecutable(std::string subject, std::string_view fixed, Verdi
 /// under it, every function and event that the dispatcher serves. What it
 /// declares goes to `*description`; `*read` tells whether it was read.
 CheckLine Description(PluginDescription* description, bool* read) {
-  const std::string subject = Text(Phrase::kCheckDescription);
+  const std::string subject = Text(AppPhrase::kCheckDescription);
   const std::string path = host().Path(paths::kDescription);
   const std::string advice =
-      Text(Phrase::kCheckDescriptionAdvice, {Text(Phrase::kCheckReinstall)});
+      Text(AppPhrase::kCheckDescriptionAdvice, {Text(AppPhrase::kCheckReinstall)});
   std::string text, err;
   *read = false;
   if (!ReadFile(path, &text, &err)) return Fail(subject, err, advice);
   if (!ReadPluginDescription(text, kHandlerName, description))
-    return Fail(subject, Text(Phrase::kCheckNotWellFormed, {path}), advice);
+    return Fail(subject, Text(AppPhrase::kCheckNotWellFormed, {path}), advice);
   if (!description->has_handler)
-    return Fail(subject, Text(Phrase::kCheckNoHandler, {path, kHandlerName}), advice);
+    return Fail(subject, Text(AppPhrase::kCheckNoHandler, {path, kHandlerName}), advice);
   *read = true;
   std::set<std::string_view> named(description->funcs.begin(), description->funcs.end());
   named.insert(description->events.begin(), description->events.end());
@@ -166,12 +169,12 @@ CheckLine Description(PluginDescription* description, bool* read) {
     if (!served.contains(n)) extra.emplace_back(n);
   if (!unnamed.empty())
     return Fail(subject,
-                TextOf(Phrase::kCheckUnnamed, unnamed.size(), {path, Join(unnamed, ", ")}),
+                TextOf(AppPhrase::kCheckUnnamed, unnamed.size(), {path, Join(unnamed, ", ")}),
                 advice);
   if (!extra.empty())
-    return Warn(subject, TextOf(Phrase::kCheckExtra, extra.size(), {path, Join(extra, ", ")}),
+    return Warn(subject, TextOf(AppPhrase::kCheckExtra, extra.size(), {path, Join(extra, ", ")}),
                 advice);
-  return Ok(subject, TextOf(Phrase::kCheckDescriptionOk, served.size(),
+  return Ok(subject, TextOf(AppPhrase::kCheckDescriptionOk, served.size(),
                             {path, kHandlerName, std::to_string(served.size())}));
 }
 
@@ -185,10 +188,10 @@ void CollectEntries(const std::string& level, const MenuNode& node,
 /// The menus: each page of the plugin in the classic menu (ISPmanager 5)
 /// and, for the same levels, in the modern one (ispmanager 6).
 CheckLine Menus(const PluginDescription& description) {
-  const std::string subject = Text(Phrase::kCheckMenus);
+  const std::string subject = Text(AppPhrase::kCheckMenus);
   const std::string advice = Text(
-      Phrase::kCheckMenusAdvice,
-      {Text(Phrase::kCheckDescriptionAdvice, {Text(Phrase::kCheckReinstall)})});
+      AppPhrase::kCheckMenusAdvice,
+      {Text(AppPhrase::kCheckDescriptionAdvice, {Text(AppPhrase::kCheckReinstall)})});
   std::set<std::string> entries[2];  // classic, modern
   std::set<std::string> levels;
   for (const Menu& menu : description.menus)
@@ -202,17 +205,17 @@ CheckLine Menus(const PluginDescription& description) {
       const std::string level = entry.substr(0, entry.size() - func.size() - 1);
       levels.insert(level);
       if (!entries[1].contains(entry))
-        not_modern.push_back(Text(Phrase::kCheckMenuEntryOfLevel, {func, level}));
+        not_modern.push_back(Text(AppPhrase::kCheckMenuEntryOfLevel, {func, level}));
     }
     if (!listed) unlisted.push_back(func);
   }
   if (!unlisted.empty())
-    return Fail(subject, Text(Phrase::kCheckMenuUnlisted, {Join(unlisted, ", ")}), advice);
+    return Fail(subject, Text(AppPhrase::kCheckMenuUnlisted, {Join(unlisted, ", ")}), advice);
   if (!not_modern.empty())
-    return Fail(subject, Text(Phrase::kCheckModernMenuLacks, {Join(not_modern, ", ")}), advice);
+    return Fail(subject, Text(AppPhrase::kCheckModernMenuLacks, {Join(not_modern, ", ")}), advice);
   const size_t pages = description.funcs.size();
   return Ok(subject,
-            TextOf(Phrase::kCheckMenusOk, pages,
+            TextOf(AppPhrase::kCheckMenusOk, pages,
                    {std::to_string(pages),
                     Join(std::vector<std::string>(levels.begin(), levels.end()), ", ")}));
 }
@@ -225,7 +228,7 @@ void CollectIcons(const MenuNode& node, std::set<std::string>* icons) {
 
 /// The icons of the modern menu are installed where the panel serves them.
 CheckLine MenuIcons(const PluginDescription& description) {
-  const std::string subject = Text(Phrase::kCheckMenuIcons);
+  const std::string subject = Text(AppPhrase::kCheckMenuIcons);
   std::set<std::string> icons;
   for (const Menu& menu : description.menus)
     for (const MenuNode& node : menu.nodes) CollectIcons(node, &icons);
@@ -233,44 +236,45 @@ CheckLine MenuIcons(const PluginDescription& description) {
   for (const std::string& icon : icons) {
     const std::string fixed = IconFile(icon);
     if (fixed.empty()) {
-      faults.push_back(Text(Phrase::kCheckIconNotServed, {icon}));
+      faults.push_back(Text(AppPhrase::kCheckIconNotServed, {icon}));
       continue;
     }
     const std::string file = host().Path(fixed);
     struct stat st;
     if (::stat(file.c_str(), &st) != 0) {
-      faults.push_back(errno == ENOENT ? Text(Phrase::kCheckIconMissing, {file})
+      faults.push_back(errno == ENOENT ? Text(AppPhrase::kCheckIconMissing, {file})
                                        : SysError("stat " + file));
     } else if (!S_ISREG(st.st_mode)) {
-      faults.push_back(Text(Phrase::kCheckNotAFile, {file}));
+      faults.push_back(Text(AppPhrase::kCheckNotAFile, {file}));
     }
   }
   if (!faults.empty())
-    return Warn(subject, Join(faults, "; "),
-                TextOf(Phrase::kCheckIconsAdvice, faults.size(), {Text(Phrase::kCheckReinstall)}));
-  return Ok(subject, TextOf(Phrase::kCheckIconsOk, icons.size(),
+    return Warn(
+        subject, Join(faults, "; "),
+        TextOf(AppPhrase::kCheckIconsAdvice, faults.size(), {Text(AppPhrase::kCheckReinstall)}));
+  return Ok(subject, TextOf(AppPhrase::kCheckIconsOk, icons.size(),
                             {std::to_string(icons.size()), host().Path(paths::kSkinsDir)}));
 }
 
 /// The log: it can be appended to (opened without creating it), and its
 /// size.
 CheckLine Log() {
-  const std::string subject = Text(Phrase::kCheckLog);
+  const std::string subject = Text(AppPhrase::kCheckLog);
   const std::string path = host().Path(paths::kLog);
-  const std::string advice = Text(Phrase::kCheckLogAdvice);
+  const std::string advice = Text(AppPhrase::kCheckLogAdvice);
   // Opened without waiting on a FIFO that nobody reads, and kept only
   // when it is a regular file.
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0 && errno == ENOENT) {
     const std::string dir = Folder(path);
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
-      return Fail(subject, SysError(Text(Phrase::kCheckLogMissing, {path, dir})), advice);
-    return Ok(subject, Text(Phrase::kCheckLogNotYet, {path}));
+      return Fail(subject, SysError(Text(AppPhrase::kCheckLogMissing, {path, dir})), advice);
+    return Ok(subject, Text(AppPhrase::kCheckLogNotYet, {path}));
   }
   // What is not a regular file holds the plugin up (a FIFO nobody reads)
   // or keeps no entries.
   const auto not_regular = [&](mode_t mode) {
-    return Fail(subject, NotARegularFile(path, mode), Text(Phrase::kCheckLogNotRegularAdvice));
+    return Fail(subject, NotARegularFile(path, mode), Text(AppPhrase::kCheckLogNotRegularAdvice));
   };
   struct stat st;
   if (fd < 0 && errno == ENXIO && ::stat(path.c_str(), &st) == 0) return not_regular(st.st_mode);
@@ -279,9 +283,10 @@ CheckLine Log() {
   ::close(fd);
   if (!sized) return Fail(subject, SysError("stat " + path), advice);
   if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
-  const std::string found = TextOf(Phrase::kCheckLogAppendable, static_cast<uint64_t>(st.st_size),
-                                  {path, std::to_string(st.st_size)});
-  if (st.st_size > kLargeLog) return Warn(subject, found, Text(Phrase::kCheckLogNotRotated));
+  const std::string found =
+      TextOf(AppPhrase::kCheckLogAppendable, static_cast<uint64_t>(st.st_size),
+             {path, std::to_string(st.st_size)});
+  if (st.st_size > kLargeLog) return Warn(subject, found, Text(AppPhrase::kCheckLogNotRotated));
   return Ok(subject, found);
 }
 
@@ -292,34 +297,35 @@ struct Tool {
   std::string_view fixed;
   bool on_path;   ///< queried by its bare name
   bool optional;  ///< a host may go without it
-  Phrase lost;    ///< what does not work without it
+  AppPhrase lost;   ///< what does not work without it
 };
 
 constexpr Tool kTools[] = {
-    {"qxctl", paths::kQxctl, true, false, Phrase::kCheckQxctlLost},
-    {"qxps", paths::kQxps, false, false, Phrase::kCheckQxpsLost},
-    {"qx-stats", paths::kQxStats, false, false, Phrase::kCheckQxStatsLost},
-    {"zbrctl", paths::kZbrctl, true, true, Phrase::kCheckZbrctlLost},
+    {"qxctl", paths::kQxctl, true, false, AppPhrase::kCheckQxctlLost},
+    {"qxps", paths::kQxps, false, false, AppPhrase::kCheckQxpsLost},
+    {"qx-stats", paths::kQxStats, false, false, AppPhrase::kCheckQxStatsLost},
+    {"zbrctl", paths::kZbrctl, true, true, AppPhrase::kCheckZbrctlLost},
 };
 
 /// The tool at its fixed path: an executable file. `*there` tells whether
 /// anything is at the path.
 CheckLine FixedTool(const Tool& tool, bool* there) {
-  const std::string subject = Text(Phrase::kCheckTool, {tool.name});
+  const std::string subject = Text(AppPhrase::kCheckTool, {tool.name});
   const std::string path = host().Path(tool.fixed);
   struct stat st;
   *there = ::stat(path.c_str(), &st) == 0;
   if (!*there) {
     const int e = errno;
     const std::string install =
-        Text(tool.optional ? Phrase::kCheckInstallZembra : Phrase::kCheckInstallQx, {Folder(path)});
+        Text(tool.optional ? AppPhrase::kCheckInstallZembra : AppPhrase::kCheckInstallQx,
+             {Folder(path)});
     return {e == ENOENT && tool.optional ? Verdict::kWarn : Verdict::kFail, subject,
             SysError(path, e), Text(tool.lost) + ": " + install};
   }
   if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0 || ::access(path.c_str(), X_OK) != 0)
-    return Fail(subject, Text(Phrase::kCheckNotExecutableFile, {path}),
+    return Fail(subject, Text(AppPhrase::kCheckNotExecutableFile, {path}),
                 Text(tool.lost) + ": chmod 0755 " + path);
-  return Ok(subject, Text(Phrase::kCheckExecutable, {path}));
+  return Ok(subject, Text(AppPhrase::kCheckExecutable, {path}));
 }
 
 /// The file that running `name` by its bare name starts, as the runner's
@@ -354,23 +360,25 @@ bool FolderOnPath(const std::string& folder) {
 /// The tool as its queries find it on PATH: the same file as at its fixed
 /// path. `*found` tells whether PATH finds one at all.
 CheckLine PathTool(const Tool& tool, bool* found) {
-  const std::string subject = Text(Phrase::kCheckToolOnPath, {tool.name});
+  const std::string subject = Text(AppPhrase::kCheckToolOnPath, {tool.name});
   const std::string fixed = host().Path(tool.fixed);
   const std::string file = FindOnPath(tool.name);
   *found = !file.empty();
   const char* path_env = std::getenv("PATH");
   if (file.empty()) {
-    const std::string lost = tool.optional ? Text(Phrase::kCheckIsolationReadsOff) : FormsAnswer();
-    return Fail(subject,
-                Text(Phrase::kCheckPathFindsNone, {path_env != nullptr ? path_env : "", tool.name}),
-                lost + ": " + Text(Phrase::kCheckPutOnPath, {Folder(fixed)}));
+    const std::string lost =
+        tool.optional ? Text(AppPhrase::kCheckIsolationReadsOff) : FormsAnswer();
+    return Fail(
+        subject,
+        Text(AppPhrase::kCheckPathFindsNone, {path_env != nullptr ? path_env : "", tool.name}),
+        lost + ": " + Text(AppPhrase::kCheckPutOnPath, {Folder(fixed)}));
   }
   struct stat a, b;
   if (::stat(fixed.c_str(), &a) == 0 && ::stat(file.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
       a.st_ino == b.st_ino)
-    return Ok(subject, Text(Phrase::kCheckPathFindsSame, {file}));
-  return Warn(subject, Text(Phrase::kCheckPathFindsOther, {file, fixed}),
-              Text(Phrase::kCheckPathAdvice, {file, Folder(fixed)}));
+    return Ok(subject, Text(AppPhrase::kCheckPathFindsSame, {file}));
+  return Warn(subject, Text(AppPhrase::kCheckPathFindsOther, {file, fixed}),
+              Text(AppPhrase::kCheckPathAdvice, {file, Folder(fixed)}));
 }
 
 /// The record names of the limits listing, and whether it has defaults.
@@ -403,102 +411,104 @@ class ListingNames final : public ListingSink {
 /// The limits listing: qxctl answers, and what it prints reads as the
 /// listing. `*read` tells whether it does.
 CheckLine Listing(ListingNames* names, bool* read) {
-  const std::string subject = Text(Phrase::kCheckListing);
+  const std::string subject = Text(AppPhrase::kCheckListing);
   const std::string lost = FormsAnswer();
   ReadBuffer out(kListingPadding);
   const RunResult run = QxctlListUserRun(&out);
   if (!run.ok())
-    return Fail(subject, run.Summary(), lost + ": " + Text(Phrase::kCheckListingRunAdvice));
+    return Fail(subject, run.Summary(), lost + ": " + Text(AppPhrase::kCheckListingRunAdvice));
   const std::string_view json = JoinOutputLines(run, &out);
   *read = DecodeListing(json, out.Capacity(), names);
   if (!*read)
-    return Fail(subject, Text(Phrase::kCheckNotAListing),
-                lost + ": " + Text(Phrase::kCheckListingSeeAdvice));
+    return Fail(subject, Text(AppPhrase::kCheckNotAListing),
+                lost + ": " + Text(AppPhrase::kCheckListingSeeAdvice));
   const std::string found =
-      TextOf(Phrase::kCheckRecords, names->Records(), {std::to_string(names->Records())});
+      TextOf(AppPhrase::kCheckRecords, names->Records(), {std::to_string(names->Records())});
   if (!names->HasDefaults())
-    return Warn(subject, Text(Phrase::kCheckNoDefaults, {found}),
-                Text(Phrase::kCheckNoDefaultsAdvice));
-  return Ok(subject, Text(Phrase::kCheckWithDefaults, {found}));
+    return Warn(subject, Text(AppPhrase::kCheckNoDefaults, {found}),
+                Text(AppPhrase::kCheckNoDefaultsAdvice));
+  return Ok(subject, Text(AppPhrase::kCheckWithDefaults, {found}));
 }
 
 /// The default isolation mode: zbrctl answers with a mode it knows.
 CheckLine IsolationMode() {
-  const std::string subject = Text(Phrase::kCheckIsolationMode);
+  const std::string subject = Text(AppPhrase::kCheckIsolationMode);
   const RunResult run = ZbrctlShowMode();
-  if (!run.ok()) return Fail(subject, run.Summary(), Text(Phrase::kCheckIsolationModeAdvice));
+  if (!run.ok()) return Fail(subject, run.Summary(), Text(AppPhrase::kCheckIsolationModeAdvice));
   const std::string line = OutputLines(run).front();
   for (const std::string_view mode : {"ENABLED BY DEFAULT", "DISABLED BY DEFAULT"})
     if (EqualFold(line, mode)) return Ok(subject, line);
-  return Warn(subject, Text(Phrase::kCheckUnknownMode, {line}),
-              Text(Phrase::kCheckUnknownModeAdvice));
+  return Warn(subject, Text(AppPhrase::kCheckUnknownMode, {line}),
+              Text(AppPhrase::kCheckUnknownModeAdvice));
 }
 
 /// The panel answers with its user list, whose names go to `*users`.
 /// `*read` tells whether it did.
 CheckLine PanelUsers(std::vector<std::string>* users, bool* read) {
-  const std::string subject = Text(Phrase::kCheckPanelUsers);
+  const std::string subject = Text(AppPhrase::kCheckPanelUsers);
   const RunResult run = MgrctlUsers();
   *read = run.ok();
   if (!*read)
     return Fail(subject, run.Summary(),
-                Text(Phrase::kCheckPanelUsersAdvice, {host().Path(paths::kMgrctl)}));
+                Text(AppPhrase::kCheckPanelUsersAdvice, {host().Path(paths::kMgrctl)}));
   *users = ListedUserNames(OutputLines(run));
-  return Ok(subject, TextOf(Phrase::kCheckUsers, users->size(), {std::to_string(users->size())}));
+  return Ok(subject,
+            TextOf(AppPhrase::kCheckUsers, users->size(), {std::to_string(users->size())}));
 }
 
 /// Every panel user has a row in the limits listing.
 CheckLine UsersWithoutRecords(const std::vector<std::string>& users, const ListingNames& names) {
-  const std::string subject = Text(Phrase::kCheckUserRecords);
+  const std::string subject = Text(AppPhrase::kCheckUserRecords);
   std::vector<std::string> without;
   for (const std::string& user : users)
     if (!names.Has(user)) without.push_back(user);
-  if (without.empty()) return Ok(subject, Text(Phrase::kCheckNoneMissing));
+  if (without.empty()) return Ok(subject, Text(AppPhrase::kCheckNoneMissing));
   return Warn(subject,
-              TextOf(Phrase::kCheckUsersWithout, without.size(),
+              TextOf(AppPhrase::kCheckUsersWithout, without.size(),
                      {std::to_string(without.size()), FirstNames(without)}),
-              Text(Phrase::kCheckUsersWithoutAdvice));
+              Text(AppPhrase::kCheckUsersWithoutAdvice));
 }
 
 /// The preset addon files are all there.
 CheckLine PresetAddonFiles() {
-  const std::string subject = Text(Phrase::kCheckAddonFiles);
+  const std::string subject = Text(AppPhrase::kCheckAddonFiles);
   std::string err;
   if (!PresetAddonFilesExist(NamedSliders(), false, &err))
-    return Fail(subject, err, Text(Phrase::kCheckAddonFilesAdvice));
+    return Fail(subject, err, Text(AppPhrase::kCheckAddonFilesAdvice));
   const size_t files = 1 + 2 * NamedSliders().size();
-  return Ok(subject, TextOf(Phrase::kCheckAddonFilesOk, files,
+  return Ok(subject, TextOf(AppPhrase::kCheckAddonFilesOk, files,
                             {std::to_string(files), host().Path(paths::kPresetAddonDir)}));
 }
 
 /// The host totals that scale the limit sliders.
 CheckLine HostTotals() {
-  const std::string subject = Text(Phrase::kCheckHostTotals);
+  const std::string subject = Text(AppPhrase::kCheckHostTotals);
   SystemInfo sys;
   std::string err;
-  if (!ReadSystemInfo(&sys, &err)) return Fail(subject, err, Text(Phrase::kCheckHostTotalsAdvice));
-  return Ok(subject, TextOf(Phrase::kCheckHostTotalsOk, static_cast<uint64_t>(sys.cpu),
+  if (!ReadSystemInfo(&sys, &err))
+    return Fail(subject, err, Text(AppPhrase::kCheckHostTotalsAdvice));
+  return Ok(subject, TextOf(AppPhrase::kCheckHostTotalsOk, static_cast<uint64_t>(sys.cpu),
                             {std::to_string(sys.cpu), std::to_string(sys.mem),
                              std::to_string(sys.swap)}));
 }
 
 /// The debug relay's state.
 CheckLine DebugRelay(const DebugServerState& state) {
-  const std::string subject = Text(Phrase::kCheckDebugRelay);
+  const std::string subject = Text(AppPhrase::kCheckDebugRelay);
   switch (state.kind) {
     case DebugServerState::Kind::kNone:
-      return Ok(subject, Text(Phrase::kCheckNoServer));
+      return Ok(subject, Text(AppPhrase::kCheckNoServer));
     case DebugServerState::Kind::kRunning:
-      return Ok(subject, Text(Phrase::kCheckServerRuns,
+      return Ok(subject, Text(AppPhrase::kCheckServerRuns,
                               {std::to_string(state.pid), std::to_string(state.port)}));
     case DebugServerState::Kind::kStale:
-      return Warn(subject, Text(Phrase::kCheckStalePidFile, {state.path, state.detail}),
-                  Text(Phrase::kCheckStalePidFileAdvice, {state.path}));
+      return Warn(subject, Text(AppPhrase::kCheckStalePidFile, {state.path, state.detail}),
+                  Text(AppPhrase::kCheckStalePidFileAdvice, {state.path}));
     case DebugServerState::Kind::kIgnored:
       break;
   }
-  return Warn(subject, Text(Phrase::kCheckPidFileIgnored, {state.path, state.detail}),
-              Text(Phrase::kCheckPidFileIgnoredAdvice, {state.path}));
+  return Warn(subject, Text(AppPhrase::kCheckPidFileIgnored, {state.path, state.detail}),
+              Text(AppPhrase::kCheckPidFileIgnoredAdvice, {state.path}));
 }
 
 }  // namespace
@@ -514,10 +524,10 @@ std::string FormatCheckLine(const CheckLine& line) {
 int SelfCheck(DebugServerState (*inspect_relay)()) {
   SetRunTimeLimit(std::chrono::seconds(kCheckTimeLimitSeconds));
   Report report;
-  report.Add(InstalledExecutable(Text(Phrase::kCheckPlugin), paths::kPlugin, Verdict::kFail,
-                                 Text(Phrase::kCheckPluginLost)));
-  report.Add(InstalledExecutable(Text(Phrase::kCheckRelayExecutable), paths::kPluginRelay,
-                                 Verdict::kWarn, Text(Phrase::kCheckRelayExecutableLost)));
+  report.Add(InstalledExecutable(Text(AppPhrase::kCheckPlugin), paths::kPlugin, Verdict::kFail,
+                                 Text(AppPhrase::kCheckPluginLost)));
+  report.Add(InstalledExecutable(Text(AppPhrase::kCheckRelayExecutable), paths::kPluginRelay,
+                                 Verdict::kWarn, Text(AppPhrase::kCheckRelayExecutableLost)));
   PluginDescription description;
   bool description_read = false;
   report.Add(Description(&description, &description_read));

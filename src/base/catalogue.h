@@ -1,43 +1,23 @@
-// The catalogue of every text the plugin shows: through the panel (the
-// limits page, the plugin's own pages, the error document and the
-// notifications) in the request's language, and on the terminal of the
-// modes an administrator starts (the usage text, -init, -debug, -check) in
-// the locale's. Code asks for a text by its phrase and a language. The log
-// is not translated.
+// Catalogues of texts: each layer that says something keeps its own, an
+// enum of its phrases and a table with one entry per phrase, every entry in
+// every language. Code asks for a text by its phrase and a language.
+//
+// An entry is checked when it is compiled: a language's text is missing,
+// a counted text has other forms than its language tells apart, or the
+// languages fill in other placeholders, and the build stops at that entry.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "base/language.h"
 
 namespace qx {
-
-/// The languages of the panel. Russian is the panel's own and the one
-/// spoken when the document names no other.
-enum class Lang : uint8_t { kRu, kEn };
-inline constexpr size_t kLangCount = 2;
-
-/// The language that the panel's `lang` attribute names: "en" is English,
-/// anything else (or nothing) Russian.
-Lang LangFromCode(std::string_view code);
-/// The `lang` attribute value of `lang`: "ru", "en".
-std::string_view LangCode(Lang lang);
-
-/// The language of a terminal whose locale variables are these (unset and
-/// empty alike), read as gettext reads them: the locale is the first of
-/// LC_ALL, LC_MESSAGES and LANG that is not empty. No locale, C or POSIX
-/// (with or without a suffix such as ".UTF-8") is Russian, whatever
-/// LANGUAGE says; otherwise the first entry of LANGUAGE, when there is
-/// one, else the locale, names the language: one beginning with "ru" is
-/// Russian, any other English.
-Lang LocaleLang(std::string_view lc_all, std::string_view lc_messages, std::string_view lang,
-                std::string_view language);
-/// LocaleLang of this process's environment.
-Lang TerminalLang();
 
 /// What a text is, for the rules that its English keeps.
 enum class TextKind : uint8_t {
@@ -48,7 +28,7 @@ enum class TextKind : uint8_t {
   /// case, ending in a blank.
   kPrefix,
   /// Told to the operator through the panel (a notification, an error
-  /// document): sentences, each ending with a full stop.
+  /// document): sentences, each ending as its language joins them.
   kNotice,
   /// A line on the terminal, begun with a capital letter.
   kConsole,
@@ -57,257 +37,117 @@ enum class TextKind : uint8_t {
   kPiece,
 };
 
-/// Every text of the catalogue, by what it says.
-enum class Phrase : uint16_t {
-  // The limits page: captions, hints and the texts of its fields.
-  kIsolationSwitch,
-  kLimitsPage,
-  kLimitsPageDefaults,
-  kCpuCaption,
-  kMemCaption,
-  kSwapCaption,
-  kProcCaption,
-  kCpuUnlimited,
-  kCpuDefault,
-  kMemUnlimited,
-  kMemDefault,
-  kSwapUnlimited,
-  kSwapDefault,
-  kSwapOff,
-  kProcUnlimited,
-  kProcDefault,
-  kDefaultNotLimited,
-  kDefaultSwapOff,
-  kPercentValue,
-  kMiBValue,
-  kCountValue,
-  // The error document.
-  kProgramError,
-  kUserInfoError,
-  kDecodeError,
-  kEncodeError,
-  kParseError,
-  kPresetEmpty,
-  kPresetShort,
-  kNotInitialised,
-  kSiteNameEmpty,
-  kSiteOwnerNotFound,
-  // Notifications; %1, %2 stand for the names and failures they report.
-  kLimitsNotApplied,
-  kDefaultLimitsNotApplied,
-  kIsolationUnknown,
-  kDefaultModeUnknown,
-  kUserDatabaseUnreadable,
-  kRemountUnknown,
-  kRemountFailed,
-  kPresetListFailed,
-  kPresetUsersUnknown,
-  kRemovalFailed,
-  // The statistics list.
-  kStatsTitle,
-  kStatsTime,
-  kStatsLogin,
-  kStatsFails,
-  kStatsDanger,
-  kStatsFullName,
-  kStatsState,
-  kDetailedReport,
-  // The usage report.
-  kReportUser,
-  kReportDate,
-  kReportCpuUsage,
-  kReportCpu,
-  kReportCpuLimit,
-  kReportMem,
-  kReportMemLimit,
-  kReportSwap,
-  kReportSwapLimit,
-  kReportProc,
-  kReportProcLimit,
-  kReportCpuFaults,
-  kReportMemFaults,
-  kReportSwapFaults,
-  kReportProcFaults,
-  kReportCpuInfo,
-  kReportPeriod,
-  kReportAveraging,
-  kReportRefresh,
-  k10Minutes,
-  k30Minutes,
-  k1Hour,
-  k1Day,
-  kNoAveraging,
-  k3Hours,
-  k6Hours,
-  k2Days,
-  k4Days,
-  kWeek,
-  kMonth,
-  // The container list.
-  kContainersTitle,
-  // The period list of the statistics list.
-  kCurrentDay,
-  kCurrentWeek,
-  kCurrentMonth,
-  kCurrentYear,
-  kLastDay,
-  kLastWeek,
-  kLastMonth,
-  kLastYear,
-  kPeriodWeek,
-  kPeriodMonth,
-  kPeriodQuarter,
-  kPeriodHalfYear,
-  kPeriodYear,
-  kPeriodOther,
-  kPeriodAllTime,
-  // The command line.
-  kUsage,
-  kUnknownOption,
-  kBadOptionValue,
-  kBadOptionSyntax,
-  kOptionCheck,
-  kOptionDebug,
-  kOptionInit,
-  kOptionReq,
-  kOptionVar,
-  kOptionVersion,
-  kOptionXml,
-  // The terminal of -init and -debug.
-  kLogNotOpened,
-  kAddonFilesNotCreated,
-  kPanelNotRestarted,
-  kEncodingFailed,
-  kDebugAlreadyRunning,
-  kDebugModeOn,
-  kServerStarting,
-  kServerNotStarted,
-  kPidFileNotWritten,
-  kPasswordNotMade,
-  kPasswordNotGenerated,
-  kPasswordFileNotWritten,
-  kConnectionRefused,
-  kConnectionsRefused,
-  kNoPassword,
-  kNoMessage,
-  kNoEnvironment,
-  // -check: the count, then each check's subject, findings and advice.
-  kCheckCount,
-  kCheckReinstall,
-  kCheckPlugin,
-  kCheckPluginLost,
-  kCheckRelayExecutable,
-  kCheckRelayExecutableLost,
-  kCheckNotAFile,
-  kCheckOwnerMode,
-  kCheckOwnedByRoot,
-  kCheckWritableByOthers,
-  kCheckNotExecutable,
-  kCheckAsPackaged,
-  kCheckDescription,
-  kCheckDescriptionAdvice,
-  kCheckNotWellFormed,
-  kCheckNoHandler,
-  kCheckUnnamed,
-  kCheckExtra,
-  kCheckDescriptionOk,
-  kCheckMenus,
-  kCheckMenusAdvice,
-  kCheckMenuEntryOfLevel,
-  kCheckMenuUnlisted,
-  kCheckModernMenuLacks,
-  kCheckMenusOk,
-  kCheckMenuIcons,
-  kCheckIconNotServed,
-  kCheckIconMissing,
-  kCheckIconsAdvice,
-  kCheckIconsOk,
-  kCheckLog,
-  kCheckLogAdvice,
-  kCheckLogMissing,
-  kCheckLogNotYet,
-  kCheckLogAppendable,
-  kCheckLogNotRotated,
-  kCheckLogNotRegularAdvice,
-  kCheckQxctlLost,
-  kCheckQxpsLost,
-  kCheckQxStatsLost,
-  kCheckZbrctlLost,
-  kCheckTool,
-  kCheckInstallZembra,
-  kCheckInstallQx,
-  kCheckNotExecutableFile,
-  kCheckExecutable,
-  kCheckToolOnPath,
-  kCheckIsolationReadsOff,
-  kCheckFormsAnswer,
-  kCheckPathFindsNone,
-  kCheckPutOnPath,
-  kCheckPathFindsSame,
-  kCheckPathFindsOther,
-  kCheckPathAdvice,
-  kCheckListing,
-  kCheckListingRunAdvice,
-  kCheckNotAListing,
-  kCheckListingSeeAdvice,
-  kCheckRecords,
-  kCheckNoDefaults,
-  kCheckNoDefaultsAdvice,
-  kCheckWithDefaults,
-  kCheckIsolationMode,
-  kCheckIsolationModeAdvice,
-  kCheckUnknownMode,
-  kCheckUnknownModeAdvice,
-  kCheckPanelUsers,
-  kCheckPanelUsersAdvice,
-  kCheckUsers,
-  kCheckUserRecords,
-  kCheckNoneMissing,
-  kCheckUsersWithout,
-  kCheckAndMore,
-  kCheckUsersWithoutAdvice,
-  kCheckAddonFiles,
-  kCheckAddonFilesAdvice,
-  kCheckAddonFilesOk,
-  kCheckHostTotals,
-  kCheckHostTotalsAdvice,
-  kCheckHostTotalsOk,
-  kCheckDebugRelay,
-  kCheckNoServer,
-  kCheckServerRuns,
-  kCheckStalePidFile,
-  kCheckStalePidFileAdvice,
-  kCheckPidFileIgnored,
-  kCheckPidFileIgnoredAdvice,
-  kCheckPidFileNoPid,
-  kCheckPidFileNotOurs,
-  /// Not a phrase: how many there are.
-  kCount,
-};
+namespace catalogue_internal {
 
-/// One text of the catalogue in every language, in the order of Lang. A
-/// text said of a number of things (SayCount) gives its forms separated by
-/// "|": one, or two (one thing; any other number), or, in Russian, three
-/// (1, 21, 31 ...; 2-4, 22-24 ...; the rest).
+// Called only where an entry is wrong, so that the compiler stops there and
+// says what is wrong; never defined.
+void TextMissingIn(std::string_view language);
+void FormsNotAsTheLanguageCountsIn(std::string_view language);
+void EmptyFormIn(std::string_view language);
+void PlaceholdersDifferIn(std::string_view language);
+void PlaceholderTwiceIn(std::string_view language);
+void EndsInABlankUnlikeTheOthersIn(std::string_view language);
+void NoticeEndsUnlikeItsJointIn(std::string_view language);
+
+/// The placeholders "%1" to "%9" of `form`, as a mask of their numbers,
+/// with each one found twice noted in `*twice`.
+consteval unsigned Placeholders(std::string_view form, bool* twice) {
+  unsigned mask = 0;
+  for (size_t i = 0; i + 1 < form.size(); ++i) {
+    if (form[i] != '%' || form[i + 1] < '1' || form[i + 1] > '9') continue;
+    const unsigned bit = 1u << (form[i + 1] - '1');
+    if ((mask & bit) != 0) *twice = true;
+    mask |= bit;
+  }
+  return mask;
+}
+
+/// Stops the compiler at an entry that breaks a rule above.
+consteval void Check(TextKind kind, const Translations& text) {
+  const std::string_view first = TextIn(text, Lang::kRu);
+  bool twice = false;
+  const unsigned marks = Placeholders(first.substr(0, first.find('|')), &twice);
+  for (const Lang lang : Lang::All()) {
+    const Language& language = lang.record();
+    const std::string_view said = TextIn(text, lang);
+    if (said.empty()) TextMissingIn(language.code);
+    size_t forms = 1;
+    for (const char c : said) forms += c == '|' ? 1 : 0;
+    if (forms != 1 && forms != 2 && forms != language.plural_forms)
+      FormsNotAsTheLanguageCountsIn(language.code);
+    for (size_t start = 0; start <= said.size();) {
+      size_t end = said.find('|', start);
+      if (end == std::string_view::npos) end = said.size();
+      const std::string_view form = said.substr(start, end - start);
+      if (form.empty()) EmptyFormIn(language.code);
+      if (Placeholders(form, &twice) != marks) PlaceholdersDifferIn(language.code);
+      if (twice) PlaceholderTwiceIn(language.code);
+      if (form.ends_with(' ') != first.ends_with(' '))
+        EndsInABlankUnlikeTheOthersIn(language.code);
+      const bool own_stop = form.ends_with('.');
+      if (kind == TextKind::kNotice && own_stop == language.sentence_joint.starts_with('.'))
+        NoticeEndsUnlikeItsJointIn(language.code);
+      start = end + 1;
+    }
+  }
+}
+
+}  // namespace catalogue_internal
+
+/// One text of a catalogue. A text said of a number of things (SayCount)
+/// gives its forms separated by "|": one form for any number; two, for one
+/// thing and for any other number; or one per kind of number its language
+/// tells apart (Language::plural_forms).
 struct CatalogueEntry {
-  Phrase phrase;
+  template <typename Phrase>
+    requires std::is_enum_v<Phrase>
+  consteval CatalogueEntry(Phrase phrase, TextKind kind, Translations text)
+      : phrase(static_cast<size_t>(phrase)), kind(kind), text(text) {
+    catalogue_internal::Check(kind, text);
+  }
+
+  /// The number of its phrase.
+  size_t phrase;
   TextKind kind;
-  std::array<std::string_view, kLangCount> text;
+  Translations text;
 };
 
-/// The whole catalogue, one entry per phrase in the order of Phrase.
-std::span<const CatalogueEntry> Catalogue();
+/// True when `entries` hold one entry per phrase of `Phrase`, in the order
+/// of the enum (whose last enumerator is kCount), so that a phrase's number
+/// finds its entry.
+template <typename Phrase>
+consteval bool IsCatalogueOf(std::span<const CatalogueEntry> entries) {
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].phrase != i) return false;
+  return entries.size() == static_cast<size_t>(Phrase::kCount);
+}
 
-/// The text of `phrase` in `lang`.
-std::string_view Say(Phrase phrase, Lang lang);
+/// The text of `phrase` in `lang`, from the catalogue of its layer, which
+/// the function Catalogue(phrase) of the phrase's namespace gives.
+template <typename Phrase>
+  requires std::is_enum_v<Phrase>
+std::string_view Say(Phrase phrase, Lang lang) {
+  return TextIn(Catalogue(phrase)[static_cast<size_t>(phrase)].text, lang);
+}
 
-/// The text of `phrase` in `lang` with each "%N" (N from 1 to 9) replaced
-/// by the Nth of `args`. The arguments are placed as they are: a "%" in
-/// them is not read again.
-std::string SayWith(Phrase phrase, Lang lang, std::initializer_list<std::string_view> args);
+/// `text` with each "%N" (N from 1 to 9) replaced by the Nth of `args`. The
+/// arguments are placed as they are: a "%" in them is not read again.
+std::string Fill(std::string_view text, std::initializer_list<std::string_view> args);
+
+/// The form of the counted `text` in `lang` that agrees with `count`.
+std::string_view CountedForm(std::string_view text, Lang lang, uint64_t count);
+
+/// The text of `phrase` in `lang`, filled in with `args`.
+template <typename Phrase>
+std::string SayWith(Phrase phrase, Lang lang, std::initializer_list<std::string_view> args) {
+  return Fill(Say(phrase, lang), args);
+}
 
 /// SayWith of the form of `phrase` in `lang` that agrees with `count`.
+template <typename Phrase>
 std::string SayCount(Phrase phrase, Lang lang, uint64_t count,
-                     std::initializer_list<std::string_view> args);
+                     std::initializer_list<std::string_view> args) {
+  return Fill(CountedForm(Say(phrase, lang), lang, count), args);
+}
 
 }  // namespace qx

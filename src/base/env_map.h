@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/catalogue.h"
+#include "base/language.h"
 
 namespace qx {
 

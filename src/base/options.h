@@ -1,12 +1,12 @@
-// The command line: seven boolean options, parsed the way Go's flag
-// package parses them (-x, --x, -x=true|false, stop at the first non-option).
+// The options the process runs with, chosen at start-up from its command
+// line (app/command_line.h) and only read afterwards.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/catalogue.h"
+#include "base/language.h"
 
 namespace qx {
 
@@ -25,15 +25,6 @@ struct Options {
   /// panel starts.
   Lang console_lang = Lang::kRu;
 };
-
-/// How parsing the command line ended.
-enum class ParseOutcome { kOk, kHelp, kBad };
-
-/// Parses `args` (without the program name) into `*opts`. On kHelp and
-/// kBad, `*message` holds what to print on stderr in `lang` (the usage
-/// text, after the error for kBad).
-ParseOutcome ParseOptions(const std::string& program, const std::vector<std::string>& args,
-                          Options* opts, std::string* message, Lang lang = Lang::kRu);
 
 /// True when `opts` choose a mode that an administrator starts by hand
 /// (-check, -debug, -init, -version), whose terminal speaks the locale's

@@ -5,6 +5,7 @@
 #include "base/file_io.h"
 #include "base/log.h"
 #include "base/options.h"
+#include "forms/forms_phrases.h"
 #include "tools/mgrctl.h"
 
 namespace qx {
@@ -25,7 +26,7 @@ std::string ErrorDocument(std::string_view text, Lang lang) {
   doc += "\" help=\"";
   doc += kHelpAddress;
   doc += "\">\n    <param name=\"object\" type=\"msg\" msg=\"";
-  doc += Say(Phrase::kProgramError, lang);
+  doc += Say(FormsPhrase::kProgramError, lang);
   doc +=
       "\">qxplugin</param>\n"
       "    <param name=\"value\">qxplugin</param>\n"
@@ -38,7 +39,7 @@ std::string ErrorDocument(std::string_view text, Lang lang) {
   return doc;
 }
 
-std::string GlobalError(const EnvMap& env, Phrase text) {
+std::string GlobalError(const EnvMap& env, FormsPhrase text) {
   const std::string_view shown = Say(text, env.lang);
   SendErrorMsg(env.ActingUser(), std::string(shown));
   // The log is read on the host, untranslated; the streams speak the

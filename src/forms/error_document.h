@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/catalogue.h"
 #include "base/env_map.h"
+#include "forms/forms_phrases.h"
 
 namespace qx {
 
@@ -17,6 +17,6 @@ std::string ErrorDocument(std::string_view text, Lang lang);
 /// Reports a failed request to the acting panel user (in the request's
 /// language), stderr, stdout (debug mode) and the log (untranslated), and
 /// returns the error document for `text` in the request's language.
-std::string GlobalError(const EnvMap& env, Phrase text);
+std::string GlobalError(const EnvMap& env, FormsPhrase text);
 
 }  // namespace qx

@@ -1,12 +1,14 @@
 #include "forms/form_stream.h"
 
 #include "base/text.h"
+#include "forms/forms_phrases.h"
 #include "xmlpipe/element_finder.h"
 #include "xmlpipe/xml_reader.h"
 
 namespace qx {
 
-bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out, Phrase* error) {
+bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
+                FormsPhrase* error) {
   // The page that a previous round of the plugin left in the document, and
   // every element that the plugin wrote (marked tervalion="yes").
   ElementFinder limits_page = ElementWith("page", "name", "qxlimits");
@@ -34,7 +36,7 @@ bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
       if (root.AtEndTag()) {
         values_written = true;
         if (form.values) {
-          if (const std::optional<Phrase> refused = form.values(enc)) {
+          if (const std::optional<FormsPhrase> refused = form.values(enc)) {
             *error = *refused;
             return false;
           }
@@ -53,17 +55,17 @@ bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
       if (anchor.AtStartTag()) {
         anchor_seen = true;
         if (form.page && !form.page(enc)) {
-          *error = Phrase::kParseError;
+          *error = FormsPhrase::kParseError;
           return false;
         }
       }
     }
     if (!enc.Encode(t)) {
-      *error = Phrase::kEncodeError;
+      *error = FormsPhrase::kEncodeError;
       return false;
     }
   }
-  *error = Phrase::kDecodeError;
+  *error = FormsPhrase::kDecodeError;
   return false;
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/catalogue.h"
 #include "base/env_map.h"
+#include "forms/forms_phrases.h"
 #include "limits/sliders.h"
 #include "xmlpipe/token.h"
 #include "xmlpipe/xml_writer.h"
@@ -31,7 +31,7 @@ struct FormInserts {
   std::string_view anchor_page;
   /// Writes the values before the end tag of "doc". Returns the text of the
   /// error document when the request has to end, else nothing.
-  std::function<std::optional<Phrase>(XmlWriter&)> values;
+  std::function<std::optional<FormsPhrase>(XmlWriter&)> values;
   /// Writes the captions before the end tag of the first "messages".
   std::function<void(XmlWriter&)> captions;
   /// Writes the limits page before the start tag of the anchor page; false
@@ -43,7 +43,8 @@ struct FormInserts {
 /// `*out`; false with the text of the error document in `*error`: "Error
 /// decoding XML", "Error encoding XML", "Error parsing XML" (the page), or
 /// what `values` returned.
-bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out, Phrase* error);
+bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
+                FormsPhrase* error);
 
 /// The flags of a form request, taken before the handler changes the map.
 struct FormRequest {

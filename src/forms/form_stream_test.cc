@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/forms_phrases.h"
 #include "xmlpipe/element_finder.h"
 
 namespace qx {
@@ -23,7 +24,7 @@ struct Probe {
     form.anchor_page = "access";
     form.values = [](XmlWriter& enc) {
       enc.StartWithEnd("values", "");
-      return std::optional<Phrase>();
+      return std::optional<FormsPhrase>();
     };
     form.captions = [](XmlWriter& enc) { enc.StartWithEnd("captions", ""); };
     form.page = [](XmlWriter& enc) { return enc.StartWithEnd("limits", ""); };
@@ -54,7 +55,7 @@ TEST(FormStream, WritesEachInsertOnceAndDropsInOrder) {
 
   Probe kept(false);
   std::string out;
-  Phrase error;
+  FormsPhrase error;
   ASSERT_TRUE(StreamForm(doc, kept.form, &out, &error)) << Say(error, Lang::kRu);
   EXPECT_EQ(out, head + old_page + limits + tail);
 
@@ -70,7 +71,7 @@ TEST(FormStream, ErrorTexts) {
   struct Case {
     const char* what;
     std::string doc;
-    std::function<std::optional<Phrase>(XmlWriter&)> values;
+    std::function<std::optional<FormsPhrase>(XmlWriter&)> values;
     bool page_ok;
     std::string_view error;  // empty: the document is streamed
   } cases[] = {
@@ -80,12 +81,12 @@ TEST(FormStream, ErrorTexts) {
       {"page not written", "<doc><page name=\"access\"/></doc>", nullptr, false,
        "Error parsing XML"},
       {"values refused", "<doc></doc>",
-       [](XmlWriter&) { return std::optional(Phrase::kPresetEmpty); }, true, "preset empty"},
+       [](XmlWriter&) { return std::optional(FormsPhrase::kPresetEmpty); }, true, "preset empty"},
       // An element the values left open: the end tag of doc cannot close it.
       {"token refused", "<doc></doc>",
        [](XmlWriter& enc) {
          enc.Start("open", "");
-         return std::optional<Phrase>();
+         return std::optional<FormsPhrase>();
        },
        true, "Error encoding XML"},
   };
@@ -95,7 +96,7 @@ TEST(FormStream, ErrorTexts) {
     form.values = c.values;
     form.page = [&](XmlWriter&) { return c.page_ok; };
     std::string out = "untouched";
-    Phrase error;
+    FormsPhrase error;
     const bool streamed = StreamForm(c.doc, form, &out, &error);
     EXPECT_EQ(streamed, c.error.empty()) << c.what;
     if (!streamed) {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/host.h"
 #include "base/log.h"
 #include "base/options.h"
 #include "base/text.h"
+#include "forms/forms_phrases.h"
 #include "tools/mgrctl.h"
 
 namespace qx {
@@ -120,14 +120,14 @@ bool InitPlugin() {
   std::string err;
   if (!PresetAddonFilesExist(NamedSliders(), true, &err)) {
     LogError("preset addon files not created", {Str("error", err)});
-    PlainLog(SayWith(Phrase::kAddonFilesNotCreated, options().console_lang, {err}));
+    PlainLog(SayWith(FormsPhrase::kAddonFilesNotCreated, options().console_lang, {err}));
     ok = false;
   }
   // The panel is restarted all the same: the plugin description does not
   // depend on the files.
   const RunResult exit = MgrctlExit();
   if (!CheckRun(exit)) {
-    PlainLog(SayWith(Phrase::kPanelNotRestarted, options().console_lang, {exit.Summary()}));
+    PlainLog(SayWith(FormsPhrase::kPanelNotRestarted, options().console_lang, {exit.Summary()}));
     ok = false;
   }
   return ok;

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "forms/error_document.h"
 #include "forms/form_stream.h"
+#include "forms/forms_phrases.h"
 #include "forms/preset_addon.h"
 #include "limits/apply.h"
 #include "limits/limits_page.h"
@@ -77,7 +78,7 @@ void ApplyToUsers(EnvMap& env, std::string preset) {
   FailureNotice notice(env.lang);
   const RunResult list = MgrctlUsers();
   if (!CheckRun(list)) {
-    notice.Add(Phrase::kPresetListFailed, {preset, list.Summary()});
+    notice.Add(FormsPhrase::kPresetListFailed, {preset, list.Summary()});
     notice.Send(env);
     return;
   }
@@ -111,7 +112,7 @@ void ApplyToUsers(EnvMap& env, std::string preset) {
         DebugPrint(users[i]);
       });
   if (!unknown.empty()) {
-    notice.Add(Phrase::kPresetUsersUnknown, {preset, Join(unknown, ", ")}, unknown.size());
+    notice.Add(FormsPhrase::kPresetUsersUnknown, {preset, Join(unknown, ", ")}, unknown.size());
   }
   notice.Send(env);
 }
@@ -124,7 +125,7 @@ std::string PresetForm(const std::string& doc, EnvMap& env) {
   const std::string preset = env.Val("PARAM_elid");
   UserLimits info;
   std::string err;
-  if (!ReadUserLimits(preset, &info, &err)) return GlobalError(env, Phrase::kUserInfoError);
+  if (!ReadUserLimits(preset, &info, &err)) return GlobalError(env, FormsPhrase::kUserInfoError);
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
   std::array<LimitSlider, kLimitCount> sliders = MakeSliders(sys, info);
@@ -132,7 +133,7 @@ std::string PresetForm(const std::string& doc, EnvMap& env) {
     slider.finder = ElementNamed(slider.name);
   }
   if (req.get && !PresetAddonFilesExist(sliders, false, &err)) {
-    return GlobalError(env, Phrase::kNotInitialised);
+    return GlobalError(env, FormsPhrase::kNotInitialised);
   }
 
   FormInserts form;
@@ -141,12 +142,12 @@ std::string PresetForm(const std::string& doc, EnvMap& env) {
   form.anchor_page = "access";
   form.values = [&](XmlWriter& enc) {
     WriteValues(enc, env, req, info, sliders);
-    return std::optional<Phrase>();
+    return std::optional<FormsPhrase>();
   };
   form.captions = [&](XmlWriter& enc) { WriteLimitCaptions(enc, false, env.lang); };
   form.page = [&](XmlWriter& enc) { return WriteLimitsPage(enc, sliders); };
   std::string out;
-  Phrase error;
+  FormsPhrase error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
   if (req.submitted && env.Is("PARAM_apply", "on")) {
     ApplyToUsers(env, req.created ? env.Val("PARAM_name") : preset);

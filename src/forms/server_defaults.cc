@@ -9,6 +9,7 @@
 #include "base/runner.h"
 #include "forms/error_document.h"
 #include "forms/form_stream.h"
+#include "forms/forms_phrases.h"
 #include "limits/apply.h"
 #include "limits/limit_table.h"
 #include "limits/limits_page.h"
@@ -43,7 +44,8 @@ void WriteValues(XmlWriter& enc, const EnvMap& env, bool get, const UserLimits& 
 void SaveDefaults(EnvMap& env, const UserLimits& info) {
   FailureNotice notice(env.lang);
   if (!info.isolation_error.empty()) {
-    if (IsolationSubmitted(env)) notice.Add(Phrase::kDefaultModeUnknown, {info.isolation_error});
+    if (IsolationSubmitted(env))
+      notice.Add(FormsPhrase::kDefaultModeUnknown, {info.isolation_error});
   } else if (IsolationSwitched(env, info.isolated)) {
     DebugPrint("CHANGE Zembra");
     const RunResult run = ZbrctlToggleMode();
@@ -62,7 +64,7 @@ std::string ServerDefaultsForm(const std::string& doc, EnvMap& env) {
   // host's default mode.
   UserLimits info;
   std::string err;
-  if (!ReadUserLimits("", &info, &err)) return GlobalError(env, Phrase::kUserInfoError);
+  if (!ReadUserLimits("", &info, &err)) return GlobalError(env, FormsPhrase::kUserInfoError);
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
   std::array<LimitSlider, kLimitCount> sliders = MakeSliders(sys, info);
@@ -71,13 +73,13 @@ std::string ServerDefaultsForm(const std::string& doc, EnvMap& env) {
   form.anchor_page = "logs";
   form.values = [&](XmlWriter& enc) {
     WriteValues(enc, env, req.get, info, sliders);
-    return std::optional<Phrase>();
+    return std::optional<FormsPhrase>();
   };
   form.captions = [&](XmlWriter& enc) { WriteLimitCaptions(enc, true, env.lang); };
   // The limits page goes into the form on GET only.
   form.page = [&](XmlWriter& enc) { return !req.get || WriteLimitsPage(enc, sliders); };
   std::string out;
-  Phrase error;
+  FormsPhrase error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
   if (req.submitted) SaveDefaults(env, info);
   return out;

@@ -5,6 +5,7 @@
 #include "base/options.h"
 #include "base/runner.h"
 #include "forms/error_document.h"
+#include "forms/forms_phrases.h"
 #include "limits/apply.h"
 #include "limits/user_limits.h"
 #include "tools/mgrctl.h"
@@ -24,22 +25,22 @@ std::string SiteForm(const std::string& doc, EnvMap& env) {
     owner = env.Val("PARAM_site_owner");
   } else {
     const std::optional<std::string> listed = FindSiteOwner(env);
-    if (!listed) return GlobalError(env, Phrase::kSiteNameEmpty);
+    if (!listed) return GlobalError(env, FormsPhrase::kSiteNameEmpty);
     owner = *listed;
   }
-  if (owner.empty()) return GlobalError(env, Phrase::kSiteOwnerNotFound);
+  if (owner.empty()) return GlobalError(env, FormsPhrase::kSiteOwnerNotFound);
 
   UserLimits info;
   std::string err;
-  if (!ReadUserLimits(owner, &info, &err)) return GlobalError(env, Phrase::kUserInfoError);
+  if (!ReadUserLimits(owner, &info, &err)) return GlobalError(env, FormsPhrase::kUserInfoError);
   FailureNotice notice(env.lang);
   if (!info.isolation_error.empty()) {
-    notice.Add(Phrase::kRemountUnknown, {owner, info.isolation_error});
+    notice.Add(FormsPhrase::kRemountUnknown, {owner, info.isolation_error});
   } else if (info.isolated) {
     const RunResult run = ZbrctlRemount(owner);
     DebugPrintLines(OutputLines(run));
     if (!CheckLimitsRun(run)) {
-      notice.Add(Phrase::kRemountFailed, {owner, run.Summary()});
+      notice.Add(FormsPhrase::kRemountFailed, {owner, run.Summary()});
     }
   }
   notice.Send(env);
@@ -74,7 +75,7 @@ std::string UserRemoval(const std::string& doc, EnvMap& env) {
   const RunResult run = QxctlDeleteUser(env.Val("PARAM_user"));
   if (!CheckLimitsRun(run)) {
     FailureNotice notice(env.lang);
-    notice.Add(Phrase::kRemovalFailed, {env.Val("PARAM_user"), run.Summary()});
+    notice.Add(FormsPhrase::kRemovalFailed, {env.Val("PARAM_user"), run.Summary()});
     notice.Send(env);
   }
   return Reencode(doc, env);

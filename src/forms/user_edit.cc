@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "forms/error_document.h"
 #include "forms/form_stream.h"
+#include "forms/forms_phrases.h"
 #include "limits/apply.h"
 #include "limits/limit_table.h"
 #include "limits/limits_page.h"
@@ -20,11 +21,11 @@ namespace {
 /// Writes, as the types and slider values of the form, the limits stored
 /// with the preset that the operator picked (PARAM_preset). Returns the
 /// error text when the preset is not named or not whole.
-std::optional<Phrase> WritePresetLimits(XmlWriter& enc, const EnvMap& env,
+std::optional<FormsPhrase> WritePresetLimits(XmlWriter& enc, const EnvMap& env,
                                         std::span<LimitSlider> sliders) {
-  if (env.Empty("PARAM_preset")) return Phrase::kPresetEmpty;
+  if (env.Empty("PARAM_preset")) return FormsPhrase::kPresetEmpty;
   const PresetLimits preset = ReadPresetLimits(MgrctlPresetEdit(env.Val("PARAM_preset")));
-  if (preset.count != static_cast<int>(2 * kLimitCount)) return Phrase::kPresetShort;
+  if (preset.count != static_cast<int>(2 * kLimitCount)) return FormsPhrase::kPresetShort;
   for (size_t i = 0; i < sliders.size(); ++i) {
     enc.StartWithBody(sliders[i].name + "type", preset.types[i]);
     sliders[i].value = preset.values[i];
@@ -35,11 +36,11 @@ std::optional<Phrase> WritePresetLimits(XmlWriter& enc, const EnvMap& env,
 /// The values block at the end of the document: the slider values as
 /// submitted or from a picked preset, the user's current types on GET,
 /// the selection lists and texts, the isolation switch, the sliders.
-std::optional<Phrase> WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req,
+std::optional<FormsPhrase> WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req,
                                   const UserLimits& info, std::span<LimitSlider> sliders) {
   TakeSubmittedValues(env, sliders);
   if (env.Is("PARAM_sv_field", "preset") && !env.Is("PARAM_preset", "#custom")) {
-    const std::optional<Phrase> error = WritePresetLimits(enc, env, sliders);
+    const std::optional<FormsPhrase> error = WritePresetLimits(enc, env, sliders);
     if (error) return error;
   }
   if (req.get) {
@@ -75,7 +76,7 @@ void ApplySaved(EnvMap& env, const FormRequest& req, const UserLimits& info) {
     ChangeZembra(env, &notice);
   } else if (!info.isolation_error.empty()) {
     if (IsolationSubmitted(env)) {
-      notice.Add(Phrase::kIsolationUnknown, {env.Val("PARAM_elid"), info.isolation_error});
+      notice.Add(FormsPhrase::kIsolationUnknown, {env.Val("PARAM_elid"), info.isolation_error});
     }
   } else if (IsolationSwitched(env, info.isolated)) {
     ChangeZembra(env, &notice);
@@ -90,7 +91,7 @@ std::string UserForm(const std::string& doc, EnvMap& env) {
   UserLimits info;
   std::string err;
   if (!ReadUserLimits(env.Val("PARAM_elid"), &info, &err)) {
-    return GlobalError(env, Phrase::kUserInfoError);
+    return GlobalError(env, FormsPhrase::kUserInfoError);
   }
   const SystemInfo sys = GetSystemInfo();
   const FormRequest req = ReadFormRequest(env);
@@ -103,7 +104,7 @@ std::string UserForm(const std::string& doc, EnvMap& env) {
   form.captions = [&](XmlWriter& enc) { WriteLimitCaptions(enc, false, env.lang); };
   form.page = [&](XmlWriter& enc) { return WriteLimitsPage(enc, sliders); };
   std::string out;
-  Phrase error;
+  FormsPhrase error;
   if (!StreamForm(doc, form, &out, &error)) return GlobalError(env, error);
   if (req.submitted) ApplySaved(env, req, info);
   return out;
@@ -114,7 +115,7 @@ PresetLimits ReadPresetLimits(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     KeyValue kv;
     if (!SplitKeyValue(line, &kv)) continue;
-    for (size_t i = 0; i < kLimits.size(); ++i) {
+    for (size_t i = 0; i < kLimitCount; ++i) {
       const std::string_view name = kLimits[i].name;
       if (kv.key == name) {
         int64_t value;

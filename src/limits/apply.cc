@@ -14,6 +14,7 @@
 #include "base/runner.h"
 #include "base/text.h"
 #include "limits/limit_table.h"
+#include "limits/limits_phrases.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
 
@@ -27,21 +28,13 @@ void FailureNotice::FailedRecord(const std::string& record) {
   }
 }
 
-void FailureNotice::Add(Phrase sentence, std::initializer_list<std::string_view> args,
-                        uint64_t count) {
-  sentences_.push_back(SayCount(sentence, lang_, count, args));
-}
-
 std::string FailureNotice::Text() const {
   std::vector<std::string> sentences;
-  if (defaults_) sentences.emplace_back(Say(Phrase::kDefaultLimitsNotApplied, lang_));
+  if (defaults_) sentences.emplace_back(Say(LimitsPhrase::kDefaultLimitsNotApplied, lang_));
   if (!records_.empty())
-    sentences.push_back(SayWith(Phrase::kLimitsNotApplied, lang_, {Join(records_, ", ")}));
+    sentences.push_back(SayWith(LimitsPhrase::kLimitsNotApplied, lang_, {Join(records_, ", ")}));
   sentences.insert(sentences.end(), sentences_.begin(), sentences_.end());
-  // Sentences that end with their own full stop (English) are joined by a
-  // blank; those without (Russian) by ". ", as they always were.
-  const std::string_view joint =
-      Say(Phrase::kLimitsNotApplied, lang_).ends_with('.') ? " " : ". ";
+  const std::string_view joint = lang_.record().sentence_joint;
   std::string text;
   for (const std::string& sentence : sentences) {
     if (!text.empty()) text += joint;
@@ -69,7 +62,7 @@ LimitRuns LimitRunsFor(const EnvMap& env) {
   const bool defaults = elid == "default";
   LimitRuns runs;
   size_t set = 0, unlimited = 0;
-  for (size_t i = 0; i < kLimits.size(); ++i) {
+  for (size_t i = 0; i < kLimitCount; ++i) {
     const Limit& limit = kLimits[i];
     const std::string param = "PARAM_" + std::string(limit.name);
     const std::string& type = env.Val(param + "type");
@@ -114,7 +107,7 @@ void ChangeLimits(const EnvMap& env, FailureNotice* notice) {
   const LimitRuns runs = LimitRunsFor(env);
   bool ok = true;
   if (runs.reset) ok = CheckLimitsRun(QxctlDeleteUser(env.Val("PARAM_elid")));
-  ok = CheckLimitsRun(QxctlWrite(runs.write)) && ok;
+  ok = CheckLimitsRun(QxctlWrite({runs.write.begin(), runs.write.end()})) && ok;
   if (!ok) notice->FailedRecord(env.Val("PARAM_elid"));
 }
 
@@ -129,7 +122,7 @@ void ChangeZembra(const EnvMap& env, FailureNotice* notice) {
       return;
     case UserLookup::kUnreadable:
       LogError("user database cannot be read", {Str("username", elid), Str("error", err)});
-      notice->Add(Phrase::kUserDatabaseUnreadable, {elid, err});
+      notice->Add(LimitsPhrase::kUserDatabaseUnreadable, {elid, err});
       return;
   }
   struct stat st;

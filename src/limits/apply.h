@@ -13,13 +13,18 @@
 #include <string_view>
 #include <vector>
 
-#include "base/catalogue.h"
 #include "base/env_map.h"
 #include "base/runner.h"
+#include "limits/limit_table.h"
 #include "limits/user_limits.h"
 #include "tools/qx_tools.h"
 
 namespace qx {
+
+/// The arguments of a limits write, empty ones included: the command, the
+/// record, one per limit in the order of the limits table, the closing
+/// flag.
+using QxctlWriteArgs = std::array<std::string, kLimitCount + 3>;
 
 /// The qxctl runs that write the submitted limits of one record.
 struct LimitRuns {
@@ -47,13 +52,15 @@ class FailureNotice {
   void FailedRecord(const std::string& record);
   /// Something else was not done: `sentence` says what and why of `count`
   /// things, with `args` in its placeholders.
-  void Add(Phrase sentence, std::initializer_list<std::string_view> args, uint64_t count = 1);
+  template <typename Phrase>
+  void Add(Phrase sentence, std::initializer_list<std::string_view> args, uint64_t count = 1) {
+    sentences_.push_back(SayCount(sentence, lang_, count, args));
+  }
 
   /// The notification: that limits could not be applied to the failed
   /// records (each once, in order, separated by ", ") or to the defaults,
-  /// then the other sentences, joined by ". " where the language's sentences
-  /// have no full stop of their own (Russian), else by a blank. Empty when
-  /// nothing went wrong.
+  /// then the other sentences, joined as the language joins them. Empty
+  /// when nothing went wrong.
   std::string Text() const;
   /// Sends Text() to the acting panel user of `env`, unless it is empty.
   void Send(const EnvMap& env) const;

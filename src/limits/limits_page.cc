@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "limits/limit_table.h"
+#include "limits/limits_phrases.h"
 #include "xmlpipe/ascii_case.h"
 
 namespace qx {
@@ -50,10 +51,10 @@ bool TypeSelect(XmlWriter& enc, const LimitSlider& slider, const std::string& fi
 /// The text of N_default in `lang` for the default `d`: 0 is no limit, and
 /// for swap 1 is swap off.
 std::string DefaultText(const Limit& limit, int64_t d, Lang lang) {
-  std::string text(Say(limit.default_prefix, lang));
-  if (d == 0) return text += Say(Phrase::kDefaultNotLimited, lang);
-  if (d == 1 && limit.optional) return text += Say(Phrase::kDefaultSwapOff, lang);
-  return text + SayWith(limit.shown_value, lang, {std::to_string(d)});
+  std::string text(Say(limit.default_prefix.phrase, lang));
+  if (d == 0) return text += Say(LimitsPhrase::kDefaultNotLimited, lang);
+  if (d == 1 && limit.optional) return text += Say(LimitsPhrase::kDefaultSwapOff, lang);
+  return text + SayWith(limit.shown_value.phrase, lang, {std::to_string(d)});
 }
 
 }  // namespace
@@ -125,19 +126,20 @@ void WriteLimitValues(XmlWriter& enc, const UserLimits& info, bool srv, Lang lan
   for (size_t i = 0; i < kLimitCount; ++i) {
     const Limit& limit = kLimits[i];
     const std::string name(limit.name);
-    enc.StartWithBody(name + "_unlimited", Say(limit.unlimited_text, lang));
+    enc.StartWithBody(name + "_unlimited", Say(limit.unlimited_text.phrase, lang));
     enc.StartWithBody(name + "_default", DefaultText(limit, info.defaults[i], lang));
     if (limit.off_text) enc.StartWithBody(name + "_off", Say(*limit.off_text, lang));
   }
 }
 
 void WriteLimitCaptions(XmlWriter& enc, bool srv, Lang lang) {
-  enc.Msg("qxfs", Say(Phrase::kIsolationSwitch, lang));
-  enc.Msg("qxlimits", Say(srv ? Phrase::kLimitsPageDefaults : Phrase::kLimitsPage, lang));
+  enc.Msg("qxfs", Say(LimitsPhrase::kIsolationSwitch, lang));
+  enc.Msg("qxlimits",
+          Say(srv ? LimitsPhrase::kLimitsPageDefaults : LimitsPhrase::kLimitsPage, lang));
   for (const Limit& limit : kLimits) {
     const std::string field = std::string(limit.name) + "type";
-    enc.Msg(field, Say(limit.caption, lang));
-    enc.Msg("hint_" + field, Say(limit.caption, lang));
+    enc.Msg(field, Say(limit.caption.phrase, lang));
+    enc.Msg("hint_" + field, Say(limit.caption.phrase, lang));
   }
 }
 

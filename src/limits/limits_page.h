@@ -15,7 +15,7 @@
 #include <span>
 #include <string_view>
 
-#include "base/catalogue.h"
+#include "base/language.h"
 #include "limits/sliders.h"
 #include "limits/user_limits.h"
 #include "xmlpipe/xml_writer.h"

@@ -54,7 +54,7 @@ bool Key(simdjson::ondemand::field& field, std::string_view* key) {
 /// Reads the member `key` of a row: "Id", "Uname" or the key of a limit;
 /// other keys are skipped.
 bool ReadRowMember(std::string_view key, value v, ListingRow* row) {
-  for (size_t i = 0; i < kLimits.size(); ++i) {
+  for (size_t i = 0; i < kLimitCount; ++i) {
     if (key == kLimits[i].listing_key) return ReadInt(v, &row->limits[i]);
   }
   if (key == "Id") return ReadInt(v, &row->id);

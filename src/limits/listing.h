@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/limit_count.h"
+#include "limits/limit_table.h"
 
 namespace qx {
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "limits/apply.h"
 #include "limits/limit_table.h"
-#include "tools/qx_tools.h"
 
 namespace qx {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/limit_count.h"
+#include "limits/limit_table.h"
 #include "limits/listing.h"
 
 namespace qx {
@@ -32,13 +32,6 @@ struct UserLimits {
   /// The listing has a row for this record; while false, the record's own
   /// values are 0 and mean nothing.
   bool user_found = false;
-};
-
-/// The host totals; all 0 when they cannot be read.
-struct SystemInfo {
-  int64_t cpu = 0;   ///< logical processors
-  int64_t mem = 0;   ///< physical memory, MiB
-  int64_t swap = 0;  ///< swap, MiB
 };
 
 /// Fills the limits of `*info` from the listing `json`, read as

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "pages/list_inserts.h"
 #include "pages/page_text.h"
+#include "pages/pages_phrases.h"
 #include "tools/qx_tools.h"
 
 namespace qx {
@@ -108,9 +109,9 @@ std::string ActiveContainersPage(const std::string&, EnvMap& env) {
     const std::string& id = env.Val("PARAM_elid");
     page = PageStart("showactiveqx", env.lang);
     page += kContainerMetadata;
-    page += Say(Phrase::kContainersTitle, env.lang);
+    page += Say(PagesPhrase::kContainersTitle, env.lang);
     page += kContainerColumns;
-    page += Say(Phrase::kDetailedReport, env.lang);
+    page += Say(PagesPhrase::kDetailedReport, env.lang);
     page += "</msg>\n  </messages>\n";
     page += SelectContainerRows(QxpsContainer(id), id);
     page += "</doc>";
@@ -118,7 +119,8 @@ std::string ActiveContainersPage(const std::string&, EnvMap& env) {
   page = ReplaceAll(page, R"(autoupdate="10")", R"(key="ID" autoupdate="11")");
   page = ReplaceAll(page, "</messages>",
                     R"(<msg name="short_edit">)" +
-                        std::string(Say(Phrase::kDetailedReport, env.lang)) + "</msg></messages>");
+                        std::string(Say(PagesPhrase::kDetailedReport, env.lang)) +
+                        "</msg></messages>");
   return PeriodListInserts(std::move(page), env, "metadata");
 }
 

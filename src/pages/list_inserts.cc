@@ -1,12 +1,13 @@
 #include "pages/list_inserts.h"
 
 #include "pages/page_text.h"
+#include "pages/pages_phrases.h"
 
 namespace qx {
 
 namespace {
 
-using P = Phrase;
+using P = PagesPhrase;
 
 /// The values of the period selection list of the statistics list.
 constexpr Caption kPeriods[] = {
@@ -38,7 +39,8 @@ std::string PeriodList(Lang lang) {
 /// The toolbar of the container list.
 constexpr std::string_view kToolbar =
     "\n        <toolbar>"
-    "\n            <toolbtn func=\"showactiveqx\" type=\"edit\" img=\"t-editlist\" nogroupedit=\"yes\""
+    "\n            <toolbtn func=\"showactiveqx\" type=\"edit\" img=\"t-editlist\" "
+    "nogroupedit=\"yes\""
     " name=\"edit\" default=\"yes\" notext=\"yes\"></toolbtn>"
     "\n            <!-- <toolbtn func=\"journal.stat\" type=\"list\" img=\"t-credit\""
     " name=\"report\"></toolbtn> -->"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/catalogue.h"
+#include "pages/pages_phrases.h"
 
 namespace qx {
 
@@ -15,7 +15,7 @@ namespace qx {
 /// layout it stands in) and what it says.
 struct Caption {
   std::string_view before;
-  Phrase text;
+  PagesPhrase text;
 };
 
 /// The XML declaration and the start tag of `doc` for the page `func`, in

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "limits/limit_table.h"
 #include "pages/page_text.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
@@ -13,7 +14,7 @@ namespace qx {
 
 namespace {
 
-using P = Phrase;
+using P = PagesPhrase;
 
 /// The statistics list from its metadata up to its messages.
 constexpr std::string_view kListMetadata =
@@ -55,9 +56,8 @@ constexpr std::string_view kListFilters = R"(  </messages>
   </p_possible_filters>
 )";
 
-/// The report from its metadata up to and including the start tag of
-/// qx_info; the tool's rows follow.
-constexpr std::string_view kReportHead =
+/// The report from its metadata up to its diagrams.
+constexpr std::string_view kReportForm =
     R"(  <metadata name="showuserstats" type="report" firstrun="yes" mgr="core" dashboard="yes">
     <form>
       <field name="qxperiod">
@@ -74,42 +74,11 @@ constexpr std::string_view kReportHead =
       </buttons>
     </form>
     <band name="qx_info" fullwidth="yes" hidden="yes" average="300">
-      <diagram name="cpu_info" type="line" label="TIME">
-        <line data="CPU" label="CPU" />
-        <line data="CPUL" label="CPUL" />
-      </diagram>
-      <diagram name="mem_info" type="line" label="TIME">
-        <line data="MEM" label="MEM" />
-        <line data="MEML" label="MEML" />
-      </diagram>
-      <diagram name="swap_mem_info" type="line" label="TIME">
-        <line data="SWAP" label="SWAP" />
-        <line data="SWAPL" label="SWAPL" />
-      </diagram>
-      <diagram name="nproc_info" type="line" label="TIME">
-        <line data="NPROC" label="NPROC" />
-        <line data="NPROCL" label="NPROCL" />
-      </diagram>
-      <diagram name="faults_info" type="line" label="TIME">
-        <line data="CPUF" label="CPUF" />
-        <line data="MEMF" label="MEMF" />
-        <line data="SWAPF" label="SWAPF" />
-        <line data="NPROCF" label="NPROCF" />
-      </diagram>
-      <col name="TIME" />
-      <col name="CPU" />
-      <col name="CPUL" />
-      <col name="MEM" />
-      <col name="MEML" />
-      <col name="SWAP" />
-      <col name="SWAPL" />
-      <col name="NPROC" />
-      <col name="NPROCL" />
-      <col name="CPUF" />
-      <col name="MEMF" />
-      <col name="SWAPF" />
-      <col name="NPROCF" />
-    </band>
+)";
+
+/// The report from the end of its columns up to and including the start
+/// tag of qx_info; the tool's rows follow.
+constexpr std::string_view kReportRows = R"(    </band>
   </metadata>
   <reportdata>
     <qx_info>
@@ -122,29 +91,74 @@ constexpr std::string_view kReportData = R"(
   <messages name="showuserstats">
 )";
 
-/// The report's messages.
+/// The report's messages before those of the limits' columns.
 constexpr Caption kReportMessages[] = {
     {R"(    <msg name="title">)", P::kStatsTitle},
     {R"(    <msg name="diagram_cpu_info">)", P::kReportCpuUsage},
     {R"(    <msg name="ID">)", P::kReportUser},
     {R"(    <msg name="TIME">)", P::kReportDate},
-    {R"(    <msg name="CPU">)", P::kReportCpu},
-    {R"(    <msg name="CPUL">)", P::kReportCpuLimit},
-    {R"(    <msg name="MEM">)", P::kReportMem},
-    {R"(    <msg name="MEML">)", P::kReportMemLimit},
-    {R"(    <msg name="SWAP">)", P::kReportSwap},
-    {R"(    <msg name="SWAPL">)", P::kReportSwapLimit},
-    {R"(    <msg name="NPROC">)", P::kReportProc},
-    {R"(    <msg name="NPROCL">)", P::kReportProcLimit},
-    {R"(    <msg name="CPUF">)", P::kReportCpuFaults},
-    {R"(    <msg name="MEMF">)", P::kReportMemFaults},
-    {R"(    <msg name="SWAPF">)", P::kReportSwapFaults},
-    {R"(    <msg name="NPROCF">)", P::kReportProcFaults},
+};
+
+/// The report's messages after those of the limits' columns.
+constexpr Caption kReportMessagesAfter[] = {
     {R"(    <msg name="CPU_info">)", P::kReportCpuInfo},
     {R"(    <msg name="qxperiod">)", P::kReportPeriod},
     {R"(    <msg name="qxsredperiod">)", P::kReportAveraging},
     {R"(    <msg name="msg_ok">)", P::kReportRefresh},
 };
+
+/// Appends the report's diagrams and columns: for each limit a diagram of
+/// its usage and limit, then one of every limit's faults; the time, each
+/// limit's usage and limit, then each limit's faults.
+void AppendReportColumns(std::string* out) {
+  const auto line = [out](std::string_view column, std::string_view suffix) {
+    *out += "        <line data=\"";
+    (*out += column) += suffix;
+    *out += "\" label=\"";
+    (*out += column) += suffix;
+    *out += "\" />\n";
+  };
+  const auto col = [out](std::string_view column, std::string_view suffix) {
+    *out += "      <col name=\"";
+    (*out += column) += suffix;
+    *out += "\" />\n";
+  };
+  for (const Limit& limit : kLimits) {
+    *out += "      <diagram name=\"";
+    *out += limit.stats_diagram;
+    *out += "\" type=\"line\" label=\"TIME\">\n";
+    line(limit.stats_column, "");
+    line(limit.stats_column, "L");
+    *out += "      </diagram>\n";
+  }
+  *out += "      <diagram name=\"faults_info\" type=\"line\" label=\"TIME\">\n";
+  for (const Limit& limit : kLimits) line(limit.stats_column, "F");
+  *out += "      </diagram>\n";
+  col("TIME", "");
+  for (const Limit& limit : kLimits) {
+    col(limit.stats_column, "");
+    col(limit.stats_column, "L");
+  }
+  for (const Limit& limit : kLimits) col(limit.stats_column, "F");
+}
+
+/// Appends the messages of the limits' columns in `lang`, in the order of
+/// the columns.
+void AppendReportColumnCaptions(std::string* out, Lang lang) {
+  const auto msg = [out, lang](std::string_view column, std::string_view suffix,
+                               const LimitText& text) {
+    *out += "    <msg name=\"";
+    (*out += column) += suffix;
+    *out += "\">";
+    *out += Say(text.phrase, lang);
+    *out += "</msg>\n";
+  };
+  for (const Limit& limit : kLimits) {
+    msg(limit.stats_column, "", limit.report_usage);
+    msg(limit.stats_column, "L", limit.report_limit);
+  }
+  for (const Limit& limit : kLimits) msg(limit.stats_column, "F", limit.report_faults);
+}
 
 /// The averaging intervals, after the start tag of their list.
 constexpr Caption kAveragings[] = {
@@ -243,13 +257,17 @@ std::string UsageReportPage(const std::string& doc, EnvMap& env) {
               ParamOr(env, "PARAM_qxsredperiod", kDefaultMinutes));
 
   std::string page = PageStart("showuserstats", env.lang);
-  page += kReportHead;
+  page += kReportForm;
+  AppendReportColumns(&page);
+  page += kReportRows;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i > 0) page += '\n';
     page += rows[i];
   }
   page += kReportData;
   AppendCaptions(&page, kReportMessages, "</msg>\n", env.lang);
+  AppendReportColumnCaptions(&page, env.lang);
+  AppendCaptions(&page, kReportMessagesAfter, "</msg>\n", env.lang);
   page += "  </messages>\n  <slist name=\"qxsredperiod\">\n";
   AppendCaptions(&page, kAveragings, "</val>\n", env.lang);
   page += "  </slist>\n  <slist name=\"qxperiod\">\n";

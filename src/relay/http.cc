@@ -25,7 +25,6 @@
 
 #include <httplib.h>
 
-#include "base/catalogue.h"
 #include "base/env_map.h"
 #include "base/file_io.h"
 #include "base/host.h"
@@ -36,6 +35,7 @@
 #include "relay/own_file.h"
 #include "relay/password.h"
 #include "relay/printout.h"
+#include "relay/relay_phrases.h"
 #include "xmlpipe/tag_space.h"
 
 namespace qx {
@@ -226,8 +226,8 @@ void RefusalReport::Report() {
     lock.unlock();
     const Lang lang = options().console_lang;
     PlainLog(count == 1
-                 ? SayWith(Phrase::kConnectionRefused, lang, {last})
-                 : SayWith(Phrase::kConnectionsRefused, lang, {std::to_string(count), last}));
+                 ? SayWith(RelayPhrase::kConnectionRefused, lang, {last})
+                 : SayWith(RelayPhrase::kConnectionsRefused, lang, {std::to_string(count), last}));
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
 }
@@ -368,9 +368,9 @@ void ServeForwarded(std::string* body, httplib::Response& res) {
   std::string().swap(*body);
   if (decoded == DecodeStatus::kNotAnObject) return Refuse(res, 400, "Invalid JSON format");
   const Lang lang = options().console_lang;
-  if (!req.has_password) PlainLog(Say(Phrase::kNoPassword, lang));
-  if (!req.has_message) PlainLog(Say(Phrase::kNoMessage, lang));
-  if (!req.has_env) PlainLog(Say(Phrase::kNoEnvironment, lang));
+  if (!req.has_password) PlainLog(Say(RelayPhrase::kNoPassword, lang));
+  if (!req.has_message) PlainLog(Say(RelayPhrase::kNoMessage, lang));
+  if (!req.has_env) PlainLog(Say(RelayPhrase::kNoEnvironment, lang));
   if (decoded == DecodeStatus::kEnvNotStrings) return Refuse(res, 400, "Invalid JSON format");
   if (!PasswordMatches(server_password, req.password)) return Refuse(res, 403, "Access Denied");
 
@@ -391,7 +391,7 @@ void WritePidFile() {
   // A new file rather than new content: a forwarder that has just found
   // the old file stale can tell that this one is not it.
   if (!ReplaceOwnFile(host().Path(paths::kPidFile), std::to_string(::getpid()), &err)) {
-    PrintOut(SayWith(Phrase::kPidFileNotWritten, options().console_lang, {err}) + "\n");
+    PrintOut(SayWith(RelayPhrase::kPidFileNotWritten, options().console_lang, {err}) + "\n");
     ::_exit(1);
   }
 }
@@ -399,11 +399,11 @@ void WritePidFile() {
 void WritePasswordFile() {
   std::string pwd, err;
   if (!GeneratePassword(16, &pwd, &err)) {
-    PrintOut(SayWith(Phrase::kPasswordNotMade, options().console_lang, {err}) + "\n");
+    PrintOut(SayWith(RelayPhrase::kPasswordNotMade, options().console_lang, {err}) + "\n");
     return;
   }
   if (!WriteOwnFile(host().Path(paths::kPwdFile), pwd, &err)) {
-    PrintOut(SayWith(Phrase::kPasswordFileNotWritten, options().console_lang, {err}) + "\n");
+    PrintOut(SayWith(RelayPhrase::kPasswordFileNotWritten, options().console_lang, {err}) + "\n");
     ::_exit(1);
   }
   server_password = pwd;
@@ -458,10 +458,10 @@ void StartDebugServer(DocumentProcessor process) {
     // Our own user's listener there is a debug server that runs, or one
     // that is starting and has not written its files yet.
     if (e == EADDRINUSE && OurUserListensOn(port)) {
-      PrintOut(std::string(Say(Phrase::kDebugAlreadyRunning, lang)) + "\n");
+      PrintOut(std::string(Say(RelayPhrase::kDebugAlreadyRunning, lang)) + "\n");
       ::_exit(1);
     }
-    PlainLog(SayWith(Phrase::kServerNotStarted, lang,
+    PlainLog(SayWith(RelayPhrase::kServerNotStarted, lang,
                      {e != 0 ? SysError(where, e) : where + ": cannot listen"}));
     ::_exit(1);
   }
@@ -470,10 +470,10 @@ void StartDebugServer(DocumentProcessor process) {
   // that there is a server to forward to.
   WritePidFile();
   WritePasswordFile();
-  PrintOut(std::string(Say(Phrase::kDebugModeOn, lang)) + "\n");
-  PrintOut(SayWith(Phrase::kServerStarting, lang, {std::to_string(port)}) + "\n");
+  PrintOut(std::string(Say(RelayPhrase::kDebugModeOn, lang)) + "\n");
+  PrintOut(SayWith(RelayPhrase::kServerStarting, lang, {std::to_string(port)}) + "\n");
   server.listen_after_bind();
-  PlainLog(SayWith(Phrase::kServerNotStarted, lang, {"the server stopped"}));
+  PlainLog(SayWith(RelayPhrase::kServerNotStarted, lang, {"the server stopped"}));
   ::_exit(1);
 }
 

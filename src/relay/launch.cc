@@ -9,13 +9,13 @@
 
 #include <cstring>
 
-#include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/log.h"
 #include "base/options.h"
 #include "base/process.h"
 #include "relay/instance.h"
 #include "relay/relay.h"
+#include "relay/relay_phrases.h"
 
 extern char** environ;
 
@@ -41,7 +41,7 @@ void StartDebugServer(DocumentProcessor) {
     ::execve(relay.c_str(), argv, environ);
     err = SysError("exec " + relay);
   }
-  PlainLog(SayWith(Phrase::kServerNotStarted, options().console_lang, {err}));
+  PlainLog(SayWith(RelayPhrase::kServerNotStarted, options().console_lang, {err}));
   ::_exit(1);
 }
 

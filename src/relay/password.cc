@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/options.h"
+#include "relay/relay_phrases.h"
 
 namespace qx {
 
@@ -51,8 +51,8 @@ int RandomBytes(char* buf, size_t n) {
 bool GeneratePassword(size_t n, std::string* out, std::string* err) {
   std::string bytes(n, '\0');
   if (const int failure = RandomBytes(bytes.data(), n); failure != 0) {
-    *err =
-        SysError(std::string(Say(Phrase::kPasswordNotGenerated, options().console_lang)), failure);
+    *err = SysError(std::string(Say(RelayPhrase::kPasswordNotGenerated, options().console_lang)),
+                    failure);
     return false;
   }
   *out = Base64Url(bytes).substr(0, n);

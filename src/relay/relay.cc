@@ -5,12 +5,12 @@
 #include <climits>
 #include <string>
 
-#include "base/catalogue.h"
 #include "base/host.h"
 #include "base/options.h"
 #include "base/text.h"
 #include "relay/instance.h"
 #include "relay/own_file.h"
+#include "relay/relay_phrases.h"
 
 namespace qx {
 
@@ -33,7 +33,7 @@ DebugServerState Inspect(std::string* text, FileId* id) {
   }
   if (!ParseInt64(*text, &state.pid)) {
     state.kind = DebugServerState::Kind::kIgnored;
-    state.detail = Say(Phrase::kCheckPidFileNoPid, options().console_lang);
+    state.detail = Say(RelayPhrase::kCheckPidFileNoPid, options().console_lang);
     return state;
   }
   // Only a positive id names one process. A file that names anything but
@@ -45,8 +45,8 @@ DebugServerState Inspect(std::string* text, FileId* id) {
     return state;
   }
   state.kind = DebugServerState::Kind::kStale;
-  state.detail =
-      SayWith(Phrase::kCheckPidFileNotOurs, options().console_lang, {std::to_string(state.pid)});
+  state.detail = SayWith(RelayPhrase::kCheckPidFileNotOurs, options().console_lang,
+                         {std::to_string(state.pid)});
   return state;
 }
 

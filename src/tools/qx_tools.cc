@@ -48,8 +48,8 @@ RunResult QxctlDeleteUser(const std::string& user) {
   return Run(paths::kQxctl, {"delete-user", "--username=" + user});
 }
 
-RunResult QxctlWrite(const QxctlWriteArgs& args) {
-  return Run(paths::kQxctl, {args.begin(), args.end()});
+RunResult QxctlWrite(std::vector<std::string> args) {
+  return Run(paths::kQxctl, std::move(args));
 }
 
 RunResult ZbrctlSwitch(bool enable, const std::string& user) {

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/limit_count.h"
 #include "base/read_buffer.h"
 #include "base/runner.h"
 
@@ -31,13 +30,9 @@ std::string_view QxctlListUser(ReadBuffer* out);
 
 /// `qxctl delete-user --username=USER`: removes a user's limits record.
 RunResult QxctlDeleteUser(const std::string& user);
-/// The arguments of a limits write, empty ones included: the command, the
-/// record, one per limit in the order of the limits table, the closing
-/// flag.
-using QxctlWriteArgs = std::array<std::string, kLimitCount + 3>;
-
-/// `qxctl` with the arguments of a limits write.
-RunResult QxctlWrite(const QxctlWriteArgs& args);
+/// `qxctl` with the arguments of a limits write, empty ones included: the
+/// command, the record, one per limit, the closing flag.
+RunResult QxctlWrite(std::vector<std::string> args);
 /// `zbrctl --enable USER` or `zbrctl --disable USER`.
 RunResult ZbrctlSwitch(bool enable, const std::string& user);
 /// `zbrctl --toggle-mode`: flips the default isolation mode.

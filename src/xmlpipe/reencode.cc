@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "base/catalogue.h"
 #include "base/options.h"
 #include "base/text.h"
 #include "xmlpipe/xml_reader.h"
 #include "xmlpipe/xml_writer.h"
+#include "xmlpipe/xmlpipe_phrases.h"
 
 namespace qx {
 
@@ -32,7 +32,7 @@ std::string Reencode(const std::string& doc, const EnvMap&) {
   std::string out;
   if (TryReencode(doc, &out)) return out;
   const std::string message =
-      std::string(Say(Phrase::kEncodingFailed, options().console_lang)) + "\n";
+      std::string(Say(XmlPhrase::kEncodingFailed, options().console_lang)) + "\n";
   std::fwrite(message.data(), 1, message.size(), stderr);
   return doc;
 }

@@ -1,4 +1,4 @@
-#include "base/options.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 

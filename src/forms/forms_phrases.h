@@ -1,0 +1,40 @@
+// The texts of the error document and the notifications of the forms, in every language.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/catalogue.h"
+
+namespace qx {
+
+/// Every text of the error document and the notifications of the forms.
+enum class FormsPhrase : uint16_t {
+  // The error document.
+  kProgramError,
+  kUserInfoError,
+  kDecodeError,
+  kEncodeError,
+  kParseError,
+  kPresetEmpty,
+  kPresetShort,
+  kNotInitialised,
+  kSiteNameEmpty,
+  kSiteOwnerNotFound,
+  kIsolationUnknown,
+  kDefaultModeUnknown,
+  kRemountUnknown,
+  kRemountFailed,
+  kPresetListFailed,
+  kPresetUsersUnknown,
+  kRemovalFailed,
+  kAddonFilesNotCreated,
+  kPanelNotRestarted,
+  /// Not a phrase: how many there are.
+  kCount,
+};
+
+/// One entry per phrase, in the order of FormsPhrase.
+std::span<const CatalogueEntry> Catalogue(FormsPhrase phrase);
+
+}  // namespace qx

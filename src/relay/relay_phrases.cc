@@ -1,0 +1,67 @@
+#include "relay/relay_phrases.h"
+
+#include <iterator>
+
+namespace qx {
+
+namespace {
+
+using P = RelayPhrase;
+using K = TextKind;
+
+constexpr CatalogueEntry kCatalogue[] = {
+    {P::kDebugAlreadyRunning, K::kConsole,
+     {.ru = "Процесс с параметром -debug уже запущен. Завершаем работу.",
+      .en = "A debug server (-debug) is already running. Exiting."}},
+    {P::kDebugModeOn, K::kConsole,
+     {.ru = "Режим отладки включен",
+      .en = "Debug mode is on"}},
+    {P::kServerStarting, K::kConsole,
+     {.ru = "Server starting on port %1...",
+      .en = "Starting the debug server on port %1..."}},
+    {P::kServerNotStarted, K::kConsole,
+     {.ru = "Could not start server: %1",
+      .en = "Could not start the debug server: %1"}},
+    {P::kPidFileNotWritten, K::kConsole,
+     {.ru = "Ошибка записи PID: %1",
+      .en = "Could not write the PID file: %1"}},
+    {P::kPasswordNotMade, K::kConsole,
+     {.ru = "Ошибка: %1",
+      .en = "Error: %1"}},
+    {P::kPasswordNotGenerated, K::kPiece,
+     {.ru = "ошибка генерации пароля",
+      .en = "could not generate a password"}},
+    {P::kPasswordFileNotWritten, K::kConsole,
+     {.ru = "Ошибка записи PWD: %1",
+      .en = "Could not write the password file: %1"}},
+    {P::kConnectionRefused, K::kConsole,
+     {.ru = "Соединение отклонено: %1",
+      .en = "Connection refused: %1"}},
+    {P::kConnectionsRefused, K::kConsole,
+     {.ru = "Соединений отклонено: %1, последнее: %2",
+      .en = "Connections refused: %1, the last: %2"}},
+    {P::kNoPassword, K::kConsole,
+     {.ru = "Пароль не найден или имеет неверный тип",
+      .en = "Request without a password, or its password is not a string"}},
+    {P::kNoMessage, K::kConsole,
+     {.ru = "Сообщение не найдено или имеет неверный тип",
+      .en = "Request without a message, or its message is not a string"}},
+    {P::kNoEnvironment, K::kConsole,
+     {.ru = "Переменные окружения не найдены или имеют неверный тип",
+      .en = "Request without an environment, or its environment is not an array"}},
+    {P::kCheckPidFileNoPid, K::kPiece,
+     {.ru = "в нём нет номера процесса",
+      .en = "it holds no process id"}},
+    {P::kCheckPidFileNotOurs, K::kPiece,
+     {.ru = "процесс %1 — не наш отладочный сервер",
+      .en = "process %1 is not our debug server"}},
+};
+
+static_assert(IsCatalogueOf<RelayPhrase>(kCatalogue),
+              "one entry per phrase, in the order of RelayPhrase");
+
+}  // namespace
+
+std::span<const CatalogueEntry> Catalogue(RelayPhrase) { return kCatalogue; }
+
+}  // namespace qx
