@@ -17,11 +17,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/catalogue.h"
 #include "base/env_map.h"
 #include "base/host.h"
 #include "base/options.h"
 #include "forms/error_document.h"
-#include "limits/limits_page.h"
 #include "xmlpipe/tag_space.h"
 
 namespace fs = std::filesystem;
@@ -351,32 +351,67 @@ std::string Sliders(const NamedNumbers& values) {
   for (const auto& [name, value] : values) ExpectLimitNames({{name, ""}});
   std::string sliders;
   for (const Limit& limit : kLimits) {
+    const SampleLimit& sample = SampleOf(limit);
     const std::string name(limit.name);
     const auto it = values.find(name);
-    const int64_t value = it != values.end() ? it->second : limit.fallback(kTestHostTotals);
-    sliders += "<" + name + " tervalion=\"yes\" max=\"" +
-               std::to_string(limit.max(kTestHostTotals)) + "\" min=\"10\" step=\"10\">" +
-               std::to_string(value) + "</" + name + ">";
+    const int64_t value = it != values.end() ? it->second : sample.fallback;
+    sliders += "<" + name + " tervalion=\"yes\" max=\"" + std::to_string(sample.max) +
+               "\" min=\"10\" step=\"10\">" + std::to_string(value) + "</" + name + ">";
   }
   return sliders;
 }
 
+namespace {
+
+/// How N_default shows a default of 0, and of 1 for a limit that can be
+/// switched off.
+constexpr Translations kNotLimited = {.ru = "не лимитировано", .en = "unlimited"};
+constexpr Translations kSwitchedOff = {.ru = "отключено", .en = "off"};
+
+std::string Text(const Translations& t, Lang lang) { return std::string(TextIn(t, lang)); }
+
+}  // namespace
+
 std::string ListsAndTexts(const NamedNumbers& defaults, bool srv, Lang lang) {
-  UserLimits info;
-  for (size_t i = 0; i < kLimitCount; ++i) {
-    const auto it = defaults.find(kLimits[i].name);
-    if (it != defaults.end()) info.defaults[i] = it->second;
-  }
   for (const auto& [name, value] : defaults) ExpectLimitNames({{name, ""}});
-  XmlWriter enc;
-  WriteLimitValues(enc, info, srv, lang);
-  return RemoveSpaceBetweenTags(enc.ToPrettyString());
+  std::string lists, texts;
+  for (const Limit& limit : kLimits) {
+    const SampleLimit& sample = SampleOf(limit);
+    const std::string name(limit.name);
+    std::vector<std::string> types = {"Unlimited", "Custom"};
+    if (!srv) types.insert(types.begin() + 1, "Default");
+    if (sample.optional) types.emplace_back("Off");
+    lists += Slist(name + "type", types);
+    const auto it = defaults.find(name);
+    const int64_t d = it != defaults.end() ? it->second : 0;
+    const std::string shown = d == 0                      ? Text(kNotLimited, lang)
+                              : d == 1 && sample.optional ? Text(kSwitchedOff, lang)
+                                                          : Fill(TextIn(sample.shown_value, lang),
+                                                                 {std::to_string(d)});
+    texts += El(name + "_unlimited", Text(sample.unlimited, lang)) +
+             El(name + "_default", Text(sample.default_prefix, lang) + shown);
+    if (sample.optional) texts += El(name + "_off", Text(sample.off, lang));
+  }
+  return lists + texts;
 }
 
 std::string Captions(bool srv, Lang lang) {
-  XmlWriter enc;
-  WriteLimitCaptions(enc, srv, lang);
-  return RemoveSpaceBetweenTags(enc.ToPrettyString());
+  const Translations page =
+      srv ? Translations{.ru = "Лимиты и изоляция QX (глобальные значения по умолчанию)",
+                         .en = "QX limits and isolation (global defaults)"}
+          : Translations{.ru = "Лимиты и изоляция QX", .en = "QX limits and isolation"};
+  const auto msg = [](const std::string& name, const std::string& text) {
+    return "<msg tervalion=\"yes\" name=\"" + name + "\">" + text + "</msg>";
+  };
+  std::string captions =
+      msg("qxfs", Text({.ru = "Включить изоляцию Zembra", .en = "Enable Zembra isolation"}, lang)) +
+      msg("qxlimits", Text(page, lang));
+  for (const Limit& limit : kLimits) {
+    const std::string field = std::string(limit.name) + "type";
+    const std::string caption = Text(SampleOf(limit).caption, lang);
+    captions += msg(field, caption) + msg("hint_" + field, caption);
+  }
+  return captions;
 }
 
 std::string Types(const NamedLimits& types) {

@@ -155,25 +155,22 @@ int Count(const std::string& text, const std::string& what);
 std::string El(const std::string& name, const std::string& text);
 /// A selection list of the limits page.
 std::string Slist(const std::string& name, const std::vector<std::string>& keys);
-/// The host totals of a test host: 2 processors, 4000 MiB memory, 2000 MiB
-/// swap.
-inline constexpr SystemInfo kTestHostTotals = {.cpu = 2, .mem = 4000, .swap = 2000};
 
 /// Numbers for the limits that a case names, by form name ("qxcpu").
 using NamedNumbers = std::map<std::string, int64_t, std::less<>>;
 
-/// The selection lists and texts of the values block, as the plugin prints
-/// them (WriteLimitValues, whose unit test checks them byte for byte), for
-/// a record whose defaults `defaults` names (0 for the rest), in the server
-/// defaults form when `srv`.
+/// The selection lists and texts of the values block, made from each
+/// limit's test values (kSampleLimits), for a record whose defaults
+/// `defaults` names (0 for the rest), in the server defaults form when
+/// `srv`.
 std::string ListsAndTexts(const NamedNumbers& defaults, bool srv = false, Lang lang = Lang::kRu);
-/// The captions of the limits page, as the plugin prints them
-/// (WriteLimitCaptions, whose unit test checks them byte for byte).
+/// The captions of the limits page, made from each limit's test values.
 std::string Captions(bool srv = false, Lang lang = Lang::kRu);
 
 /// The slider values of the limits page on a test host, in the order of
 /// the limits table: the value `values` names, or for a limit it does not
-/// name where its slider starts when no record or default gives it one.
+/// name where its test values say its slider starts when no record or
+/// default gives it one.
 std::string Sliders(const NamedNumbers& values);
 /// The type elements of the values block, in the order of the limits
 /// table: the type `types` names, or "Unlimited" (a record without a value
