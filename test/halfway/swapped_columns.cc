@@ -1,0 +1,8 @@
+// expect: designator order
+// Two languages' texts swapped.
+#include "base/catalogue.h"
+
+enum class Halfway { kGreeting, kCount };
+constexpr qx::CatalogueEntry kEntries[] = {
+    {Halfway::kGreeting, qx::TextKind::kCaption, {.en = "Hello", .ru = "Привет"}},
+};
