@@ -20,6 +20,7 @@
 
 #include "app/dispatcher.h"
 #include "app/plugin_description.h"
+#include "base/language.h"
 #include "xmlpipe/xml_reader.h"
 
 namespace qx {
@@ -135,10 +136,13 @@ TEST(PluginDescription, BothMenusListEveryPageForItsLevel) {
 TEST(PluginDescription, EveryEntryIsCaptionedInBothMessageKindsAndLanguages) {
   const PluginDescription d = Read();
   auto captions = Captions();
-  ASSERT_EQ(captions.size(), 2u);
-  for (const std::string lang : {"ru", "en"}) {
-    SCOPED_TRACE(lang);
-    const auto& texts = captions[lang];
+  // One section per language the plugin speaks.
+  ASSERT_EQ(captions.size(), Lang::All().size());
+  for (const Lang lang : Lang::All()) {
+    const std::string code(LangCode(lang));
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(captions.contains(code));
+    const auto& texts = captions[code];
     for (const Menu& m : d.menus)
       ForEachEntry(m.nodes, [&](const MenuNode& n) {
         const std::string classic = "menu_" + n.name, modern = "modernmenu_" + n.name;
@@ -149,17 +153,20 @@ TEST(PluginDescription, EveryEntryIsCaptionedInBothMessageKindsAndLanguages) {
         EXPECT_EQ(texts.at(modern), texts.at(classic)) << n.name;
       });
   }
-  // Whatever the panel reads in one language it finds in the other, and
+  // Whatever the panel reads in one language it finds in every other, and
   // the English holds no Russian left over.
-  std::set<std::string> names[2];
-  for (const auto& [name, text] : captions["ru"]) names[0].insert(name);
+  const auto names = [&](const std::string& code) {
+    std::set<std::string> all;
+    for (const auto& [name, text] : captions[code]) all.insert(name);
+    return all;
+  };
+  for (const Lang lang : Lang::All())
+    EXPECT_EQ(names(std::string(LangCode(lang))), names("ru")) << LangCode(lang);
   for (const auto& [name, text] : captions["en"]) {
-    names[1].insert(name);
     EXPECT_TRUE(std::all_of(text.begin(), text.end(),
                             [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         << text;
   }
-  EXPECT_EQ(names[0], names[1]);
 }
 
 /// Why the SVG `text` is not an icon the panel may draw: not well-formed,
