@@ -14,7 +14,9 @@
 #include <set>
 #include <sstream>
 
+#include "base/runner.h"
 #include "test_host.h"
+#include "tools/mgrctl.h"
 
 namespace qx::testing {
 namespace {
@@ -29,10 +31,12 @@ const std::string kEndlessLine =
     "name=web1 active=on fullname=Ivanov preset=basic comment=a-line-like-the-panel-prints\n";
 
 /// How a run of the call `args` ended by the output limit reads, after
-/// how it ended: the panel's user list has a lower limit.
+/// how it ended: the panel's user list and a user's form have lower limits.
 std::string PastLimit(const std::string& args) {
-  return args == "-m\tispmgr\tuser\t" ? ", printed more than 8 MiB"
-                                       : ", printed more than 16 MiB";
+  const OutputLimit& limit = args == "-m\tispmgr\tuser\t"                 ? kUserListLimit
+                             : args.starts_with("-m\tispmgr\tuser.edit\t") ? kUserFormLimit
+                                                                           : kOutputLimit;
+  return ", " + OutputLimitError(limit, true);
 }
 
 std::string Slurp(const std::string& path) {
@@ -109,8 +113,8 @@ struct Trace {
 struct Served {
   std::string name;
   Request req;
-  /// Added to the demo's answers first: {tool, pattern, status}.
-  std::vector<std::array<std::string, 3>> rules = {};
+  /// Added to the demo's answers first: {tool, pattern, status, output}.
+  std::vector<std::array<std::string, 4>> rules = {};
 };
 
 std::vector<Served> Requests() {
@@ -164,7 +168,7 @@ Trace RunWith(const Served& served, const std::string& tool, const std::string& 
               const std::string& status, const std::string& output) {
   TestHost host;
   DemoHost(host);
-  for (const auto& [t, pattern, st] : served.rules) AddRule(host, "00", t, pattern, st, "");
+  for (const auto& [t, pattern, st, out] : served.rules) AddRule(host, "00", t, pattern, st, out);
   if (!tool.empty()) AddRule(host, "0", tool, call, status, output);
   Trace t;
   t.outcome = host.Run(WithAddressSpace(served.req, kAddressSpace));
@@ -277,6 +281,49 @@ TEST(MisbehavingTools, LargeLegitimateOutputsGetTheRightAnswerWithinTheMemoryBou
     EXPECT_EQ(t.outcome.status, 0);
     EXPECT_EQ(Count(t.outcome.out, "<PID>1"), 10001) << t.log;
     EXPECT_NE(t.outcome.out.find("<PID>110000</PID>"), std::string::npos);
+  }
+}
+
+TEST(MisbehavingTools, APresetAppliedOverManyUsersWhoseFormsMisbehaveFailsAsAnExitWould) {
+  // 40 panel users, whose forms the apply asks for eight at a time.
+  const Served apply{"preset-edit over 40 users", DemoRequest("preset-edit"),
+                     {{"mgrctl", "-m\tispmgr\tuser\t", "0", Rows(40, [](int i) {
+                         return "name=user" + std::to_string(i) + " active=on\n";
+                       })}}};
+  const std::string form = "-m\tispmgr\tuser.edit\t";
+  std::string at_bound;
+  while (at_bound.size() + kEndlessLine.size() <= kUserFormLimit.bytes) at_bound += kEndlessLine;
+  at_bound.append(kUserFormLimit.bytes - at_bound.size(), 'x');
+  std::string short_lines;
+  for (int i = 0; i < 500000; ++i) short_lines += "a\n";
+  struct Case {
+    std::string what;
+    std::string status;  ///< how every user's form query ends
+    std::string output;  ///< what it prints
+    std::string failed;  ///< the status of the failed run it answers as
+    std::string why;     ///< what that run's status reads as instead, if anything
+  } cases[] = {
+      {"at the bound, exit 1", "1", at_bound, "1", ""},
+      {"without end", "forever", kEndlessLine, "-15",
+       "signal: Killed, " + OutputLimitError(kUserFormLimit, true)},
+      {"500,000 short lines", "0", short_lines, "-15",
+       "signal: Killed, " + OutputLimitError(kUserFormLimit, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Trace t = RunWith(apply, "mgrctl", form, c.status, c.output);
+    const Trace failed = RunWith(apply, "mgrctl", form, c.failed, "");
+    const auto why = [&](const std::string& text) {
+      return c.why.empty() ? text : ReplaceAll(text, "signal: Terminated", c.why);
+    };
+    EXPECT_EQ(t.outcome.status, failed.outcome.status);
+    EXPECT_EQ(t.outcome.out, failed.outcome.out);
+    EXPECT_EQ(t.outcome.err, failed.outcome.err);
+    // Every user's query is traced, and the notice names them all.
+    EXPECT_EQ(Count(t.log, "\"args\":\"-m ispmgr user.edit elid=user"), 40) << t.log;
+    EXPECT_EQ(t.log, why(failed.log));
+    EXPECT_EQ(SortedLines(t.calls), SortedLines(why(failed.calls)));
+    EXPECT_NE(t.calls.find("user1, user2, "), std::string::npos) << t.calls;
   }
 }
 
