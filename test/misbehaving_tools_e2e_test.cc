@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "base/runner.h"
+#include "pages/list_inserts.h"
 #include "test_host.h"
 #include "tools/mgrctl.h"
 
@@ -324,6 +325,39 @@ TEST(MisbehavingTools, APresetAppliedOverManyUsersWhoseFormsMisbehaveFailsAsAnEx
     EXPECT_EQ(t.log, why(failed.log));
     EXPECT_EQ(SortedLines(t.calls), SortedLines(why(failed.calls)));
     EXPECT_NE(t.calls.find("user1, user2, "), std::string::npos) << t.calls;
+  }
+}
+
+TEST(MisbehavingTools, AContainerPageThatItsDecorationWouldTakePastItsBoundIsAFailedRun) {
+  // qxps within its own bound, but with tags that the page multiplies.
+  std::string tags;
+  for (int i = 0; i < 1500000; ++i) tags += "<metadata>";
+  std::string ends;
+  for (int i = 0; i < 1400000; ++i) ends += "</messages>";
+  const Served overview{"showactiveqx", DemoRequest("showactiveqx")};
+  const Served container{"showactiveqx-container", DemoRequest("showactiveqx-container")};
+  const struct {
+    const Served& served;
+    std::string what;
+    std::string output;
+  } cases[] = {
+      {overview, "a toolbar after each tag", tags + "\n"},
+      {overview, "a message before each end", ends + "\n"},
+      {container, "a toolbar after each tag of a row",
+       "<elem>\n  <ID>1001</ID>\n" + tags + "\n</elem>\n"},
+  };
+  const std::string why = "exit status 0, its page would pass " +
+                          std::to_string(kPageLimit >> 20) + " MiB";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.served.name + ": " + c.what);
+    const Trace t = RunWith(c.served, "qxps", "", "0", c.output);
+    const Trace failed = RunWith(c.served, "qxps", "", "1", "");
+    EXPECT_EQ(t.outcome.status, failed.outcome.status);
+    EXPECT_EQ(t.outcome.out, failed.outcome.out);
+    EXPECT_EQ(t.outcome.err, failed.outcome.err);
+    ASSERT_NE(failed.log.find("\"status\":\"exit status 1\""), std::string::npos) << failed.log;
+    EXPECT_EQ(t.log, ReplaceAll(failed.log, "exit status 1", why));
+    EXPECT_EQ(t.calls, failed.calls);
   }
 }
 
