@@ -2,6 +2,8 @@
 // their output, on the demo's simulated host: every request and -check
 // ends, with the failed run traced or with the right answer, within 192 MiB
 // of address space.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -358,6 +360,70 @@ TEST(MisbehavingTools, AContainerPageThatItsDecorationWouldTakePastItsBoundIsAFa
     ASSERT_NE(failed.log.find("\"status\":\"exit status 1\""), std::string::npos) << failed.log;
     EXPECT_EQ(t.log, ReplaceAll(failed.log, "exit status 1", why));
     EXPECT_EQ(t.calls, failed.calls);
+  }
+}
+
+/// `text` with what is said of a file that is too large, and of one that
+/// is a FIFO, both as "UNREADABLE".
+std::string Unreadable(std::string text) {
+  text = ReplaceAll(text, " is a FIFO, not a regular file", " UNREADABLE");
+  for (size_t at; (at = text.find(" holds more than ")) != std::string::npos;) {
+    const size_t end = text.find(" bytes", at);
+    if (end == std::string::npos) break;
+    text.replace(at, end + 6 - at, " UNREADABLE");
+  }
+  return text;
+}
+
+TEST(MisbehavingTools, FilesOfTenGigabytesReadAsUnreadableOnesWithinTheMemoryBound) {
+  const struct {
+    std::string file;
+    Served served;
+  } cases[] = {
+      {"/proc/meminfo", {"user-edit", DemoRequest("user-edit")}},
+      {"/proc/cpuinfo", {"user-edit", DemoRequest("user-edit")}},
+      // The isolation switch looks the user up.
+      {"/etc/passwd", {"user-edit-save", DemoRequest("user-edit-save")}},
+      {"/tmp/myprogram.pid", {"user-edit", DemoRequest("user-edit")}},
+      {"/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", {"-check", Request{.args = {"-check"}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + ", " + c.served.name);
+    const auto run = [&](bool fifo) {
+      TestHost host;
+      DemoHost(host);
+      const std::string path = host.Path(c.file);
+      fs::create_directories(fs::path(path).parent_path());
+      fs::remove(path);
+      if (fifo) {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      } else {
+        std::ofstream(path, std::ios::binary).put('\n');
+        fs::resize_file(path, uint64_t{10} << 30);  // sparse
+      }
+      Trace t;
+      t.outcome = host.Run(WithAddressSpace(c.served.req, kAddressSpace));
+      t.calls = Slurp(host.Root() + "/calls");
+      for (const std::string& line : host.LogLines()) t.log += WithoutTime(line) + "\n";
+      for (std::string* text : {&t.outcome.out, &t.outcome.err, &t.calls, &t.log})
+        *text = Unreadable(ReplaceAll(*text, host.Root(), "ROOT"));
+      t.outcome.err = WithoutDates(t.outcome.err);
+      return t;
+    };
+    const Trace large = run(false);
+    const Trace fifo = run(true);
+    EXPECT_EQ(large.outcome.status, fifo.outcome.status);
+    EXPECT_EQ(large.outcome.out, fifo.outcome.out);
+    EXPECT_EQ(large.outcome.err, fifo.outcome.err);
+    EXPECT_EQ(large.log, fifo.log);
+    EXPECT_EQ(large.calls, fifo.calls);
+    // The file's failure is told where it is told for any file: in the
+    // log, or in -check's line.
+    if (c.file != "/tmp/myprogram.pid") {
+      EXPECT_NE((large.log + large.outcome.out).find("ROOT" + c.file + " UNREADABLE"),
+                std::string::npos)
+          << large.log << large.outcome.out;
+    }
   }
 }
 
