@@ -1,5 +1,6 @@
 // The plugin as the panel starts it: options, run modes, the time limit,
 // the log, the answer on stdout.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,54 @@ TEST(Entry, UnopenableLogEndsWithStatus1) {
   // "YYYY/MM/DD HH:MM:SS " before the message.
   EXPECT_EQ(o.err[4], '/');
   EXPECT_EQ(o.err[10], ' ');
+}
+
+TEST(Entry, AFifoLogIsWrittenWithAReaderAndFailsAtOnceWithout) {
+  struct Case {
+    std::string name;
+    Request req;
+    std::string entry;  ///< what its log holds
+    std::vector<std::vector<std::string>> calls;
+  };
+  const std::vector<Case> cases = {
+      {"request", {.env = {{"ACTION_NAME", "showuserstats"}, {"AUTH_LEVEL", "16"}}},
+       "\"msg\":\"ACTION\",\"name\":\"showuserstats\"",
+       {{"qx-stats", "--period=1h", "--user", "", "--isp", "-m", "10"}}},
+      {"-init", {.args = {"-init"}}, "", {{"mgrctl", "-m", "ispmgr", "exit"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHost host;
+    const std::string log = host.Path("/var/log/qxplugin.log");
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+
+    // Nobody reads: the open fails instead of waiting for a reader.
+    Outcome o = host.Run(c.req);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("Не удалось открыть файл для логирования: open " + log +
+                         ": No such device or address\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_TRUE(host.Calls().empty());
+
+    // A reader gets the entries, and the run goes on as with a file.
+    const int reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    o = host.Run(c.req);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(host.Calls(), c.calls);
+    char buf[65536];
+    const ssize_t n = read(reader, buf, sizeof buf);
+    close(reader);
+    const std::string entries = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+    if (c.entry.empty()) {
+      EXPECT_EQ(entries, "");
+    } else {
+      EXPECT_NE(entries.find(c.entry), std::string::npos) << entries;
+      EXPECT_EQ(entries.back(), '\n');
+    }
+  }
 }
 
 /// A document of about 2 MB, far beyond what a pipe holds.

@@ -2,6 +2,8 @@
 // their output, on the demo's simulated host: every request and -check
 // ends, with the failed run traced or with the right answer, within 192 MiB
 // of address space.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,10 @@
 #include <set>
 #include <sstream>
 
+#include "base/runner.h"
+#include "pages/list_inserts.h"
 #include "test_host.h"
+#include "tools/mgrctl.h"
 
 namespace qx::testing {
 namespace {
@@ -29,10 +34,12 @@ const std::string kEndlessLine =
     "name=web1 active=on fullname=Ivanov preset=basic comment=a-line-like-the-panel-prints\n";
 
 /// How a run of the call `args` ended by the output limit reads, after
-/// how it ended: the panel's user list has a lower limit.
+/// how it ended: the panel's user list and a user's form have lower limits.
 std::string PastLimit(const std::string& args) {
-  return args == "-m\tispmgr\tuser\t" ? ", printed more than 8 MiB"
-                                       : ", printed more than 16 MiB";
+  const OutputLimit& limit = args == "-m\tispmgr\tuser\t"                 ? kUserListLimit
+                             : args.starts_with("-m\tispmgr\tuser.edit\t") ? kUserFormLimit
+                                                                           : kOutputLimit;
+  return ", " + OutputLimitError(limit, true);
 }
 
 std::string Slurp(const std::string& path) {
@@ -109,8 +116,8 @@ struct Trace {
 struct Served {
   std::string name;
   Request req;
-  /// Added to the demo's answers first: {tool, pattern, status}.
-  std::vector<std::array<std::string, 3>> rules = {};
+  /// Added to the demo's answers first: {tool, pattern, status, output}.
+  std::vector<std::array<std::string, 4>> rules = {};
 };
 
 std::vector<Served> Requests() {
@@ -164,7 +171,7 @@ Trace RunWith(const Served& served, const std::string& tool, const std::string& 
               const std::string& status, const std::string& output) {
   TestHost host;
   DemoHost(host);
-  for (const auto& [t, pattern, st] : served.rules) AddRule(host, "00", t, pattern, st, "");
+  for (const auto& [t, pattern, st, out] : served.rules) AddRule(host, "00", t, pattern, st, out);
   if (!tool.empty()) AddRule(host, "0", tool, call, status, output);
   Trace t;
   t.outcome = host.Run(WithAddressSpace(served.req, kAddressSpace));
@@ -277,6 +284,146 @@ TEST(MisbehavingTools, LargeLegitimateOutputsGetTheRightAnswerWithinTheMemoryBou
     EXPECT_EQ(t.outcome.status, 0);
     EXPECT_EQ(Count(t.outcome.out, "<PID>1"), 10001) << t.log;
     EXPECT_NE(t.outcome.out.find("<PID>110000</PID>"), std::string::npos);
+  }
+}
+
+TEST(MisbehavingTools, APresetAppliedOverManyUsersWhoseFormsMisbehaveFailsAsAnExitWould) {
+  // 40 panel users, whose forms the apply asks for eight at a time.
+  const Served apply{"preset-edit over 40 users", DemoRequest("preset-edit"),
+                     {{"mgrctl", "-m\tispmgr\tuser\t", "0", Rows(40, [](int i) {
+                         return "name=user" + std::to_string(i) + " active=on\n";
+                       })}}};
+  const std::string form = "-m\tispmgr\tuser.edit\t";
+  std::string at_bound;
+  while (at_bound.size() + kEndlessLine.size() <= kUserFormLimit.bytes) at_bound += kEndlessLine;
+  at_bound.append(kUserFormLimit.bytes - at_bound.size(), 'x');
+  std::string short_lines;
+  for (int i = 0; i < 500000; ++i) short_lines += "a\n";
+  struct Case {
+    std::string what;
+    std::string status;  ///< how every user's form query ends
+    std::string output;  ///< what it prints
+    std::string failed;  ///< the status of the failed run it answers as
+    std::string why;     ///< what that run's status reads as instead, if anything
+  } cases[] = {
+      {"at the bound, exit 1", "1", at_bound, "1", ""},
+      {"without end", "forever", kEndlessLine, "-15",
+       "signal: Killed, " + OutputLimitError(kUserFormLimit, true)},
+      {"500,000 short lines", "0", short_lines, "-15",
+       "signal: Killed, " + OutputLimitError(kUserFormLimit, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Trace t = RunWith(apply, "mgrctl", form, c.status, c.output);
+    const Trace failed = RunWith(apply, "mgrctl", form, c.failed, "");
+    const auto why = [&](const std::string& text) {
+      return c.why.empty() ? text : ReplaceAll(text, "signal: Terminated", c.why);
+    };
+    EXPECT_EQ(t.outcome.status, failed.outcome.status);
+    EXPECT_EQ(t.outcome.out, failed.outcome.out);
+    EXPECT_EQ(t.outcome.err, failed.outcome.err);
+    // Every user's query is traced, and the notice names them all.
+    EXPECT_EQ(Count(t.log, "\"args\":\"-m ispmgr user.edit elid=user"), 40) << t.log;
+    EXPECT_EQ(t.log, why(failed.log));
+    EXPECT_EQ(SortedLines(t.calls), SortedLines(why(failed.calls)));
+    EXPECT_NE(t.calls.find("user1, user2, "), std::string::npos) << t.calls;
+  }
+}
+
+TEST(MisbehavingTools, AContainerPageThatItsDecorationWouldTakePastItsBoundIsAFailedRun) {
+  // qxps within its own bound, but with tags that the page multiplies.
+  std::string tags;
+  for (int i = 0; i < 1500000; ++i) tags += "<metadata>";
+  std::string ends;
+  for (int i = 0; i < 1400000; ++i) ends += "</messages>";
+  const Served overview{"showactiveqx", DemoRequest("showactiveqx")};
+  const Served container{"showactiveqx-container", DemoRequest("showactiveqx-container")};
+  const struct {
+    const Served& served;
+    std::string what;
+    std::string output;
+  } cases[] = {
+      {overview, "a toolbar after each tag", tags + "\n"},
+      {overview, "a message before each end", ends + "\n"},
+      {container, "a toolbar after each tag of a row",
+       "<elem>\n  <ID>1001</ID>\n" + tags + "\n</elem>\n"},
+  };
+  const std::string why = "exit status 0, its page would pass " +
+                          std::to_string(kPageLimit >> 20) + " MiB";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.served.name + ": " + c.what);
+    const Trace t = RunWith(c.served, "qxps", "", "0", c.output);
+    const Trace failed = RunWith(c.served, "qxps", "", "1", "");
+    EXPECT_EQ(t.outcome.status, failed.outcome.status);
+    EXPECT_EQ(t.outcome.out, failed.outcome.out);
+    EXPECT_EQ(t.outcome.err, failed.outcome.err);
+    ASSERT_NE(failed.log.find("\"status\":\"exit status 1\""), std::string::npos) << failed.log;
+    EXPECT_EQ(t.log, ReplaceAll(failed.log, "exit status 1", why));
+    EXPECT_EQ(t.calls, failed.calls);
+  }
+}
+
+/// `text` with what is said of a file that is too large, and of one that
+/// is a FIFO, both as "UNREADABLE".
+std::string Unreadable(std::string text) {
+  text = ReplaceAll(text, " is a FIFO, not a regular file", " UNREADABLE");
+  for (size_t at; (at = text.find(" holds more than ")) != std::string::npos;) {
+    const size_t end = text.find(" bytes", at);
+    if (end == std::string::npos) break;
+    text.replace(at, end + 6 - at, " UNREADABLE");
+  }
+  return text;
+}
+
+TEST(MisbehavingTools, FilesOfTenGigabytesReadAsUnreadableOnesWithinTheMemoryBound) {
+  const struct {
+    std::string file;
+    Served served;
+  } cases[] = {
+      {"/proc/meminfo", {"user-edit", DemoRequest("user-edit")}},
+      {"/proc/cpuinfo", {"user-edit", DemoRequest("user-edit")}},
+      // The isolation switch looks the user up.
+      {"/etc/passwd", {"user-edit-save", DemoRequest("user-edit-save")}},
+      {"/tmp/myprogram.pid", {"user-edit", DemoRequest("user-edit")}},
+      {"/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", {"-check", Request{.args = {"-check"}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + ", " + c.served.name);
+    const auto run = [&](bool fifo) {
+      TestHost host;
+      DemoHost(host);
+      const std::string path = host.Path(c.file);
+      fs::create_directories(fs::path(path).parent_path());
+      fs::remove(path);
+      if (fifo) {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      } else {
+        std::ofstream(path, std::ios::binary).put('\n');
+        fs::resize_file(path, uint64_t{10} << 30);  // sparse
+      }
+      Trace t;
+      t.outcome = host.Run(WithAddressSpace(c.served.req, kAddressSpace));
+      t.calls = Slurp(host.Root() + "/calls");
+      for (const std::string& line : host.LogLines()) t.log += WithoutTime(line) + "\n";
+      for (std::string* text : {&t.outcome.out, &t.outcome.err, &t.calls, &t.log})
+        *text = Unreadable(ReplaceAll(*text, host.Root(), "ROOT"));
+      t.outcome.err = WithoutDates(t.outcome.err);
+      return t;
+    };
+    const Trace large = run(false);
+    const Trace fifo = run(true);
+    EXPECT_EQ(large.outcome.status, fifo.outcome.status);
+    EXPECT_EQ(large.outcome.out, fifo.outcome.out);
+    EXPECT_EQ(large.outcome.err, fifo.outcome.err);
+    EXPECT_EQ(large.log, fifo.log);
+    EXPECT_EQ(large.calls, fifo.calls);
+    // The file's failure is told where it is told for any file: in the
+    // log, or in -check's line.
+    if (c.file != "/tmp/myprogram.pid") {
+      EXPECT_NE((large.log + large.outcome.out).find("ROOT" + c.file + " UNREADABLE"),
+                std::string::npos)
+          << large.log << large.outcome.out;
+    }
   }
 }
 

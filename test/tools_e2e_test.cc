@@ -70,7 +70,7 @@ TEST_F(ToolsTest, OptionLikeNamesAndIdsAreRefusedWithoutARun) {
   EXPECT_FALSE(ZbrctlShowUserStatus("--help").ok());
   EXPECT_EQ(QxStats("today", "-root", "5"), Lines{""});
   EXPECT_EQ(QxStats("today", "web1", "--all"), Lines{""});
-  EXPECT_EQ(QxpsContainer("-1"), Lines{""});
+  EXPECT_EQ(OutputLines(QxpsContainer("-1")), Lines{""});
   const RunResult on = ZbrctlSwitch(true, "--all");
   const RunResult off = ZbrctlSwitch(false, "-x");
   const RunResult remount = ZbrctlRemount("-r");
@@ -85,17 +85,17 @@ TEST_F(ToolsTest, FailedRunsReadAsOneEmptyLine) {
   host_.Answer("qxps", {"-s"}, "<doc>\n\n<row/>\n", 0);
   host_.Answer("qxps", {"-p"}, "<elem>\n", 3);
   host_.Answer("qx-stats", {}, "<row/>\n", -9);
-  EXPECT_EQ(QxpsOverview(), (Lines{"<doc>", "", "<row/>"}));
-  EXPECT_EQ(QxpsContainer("7"), Lines{""});
+  EXPECT_EQ(OutputLines(QxpsOverview()), (Lines{"<doc>", "", "<row/>"}));
+  EXPECT_EQ(OutputLines(QxpsContainer("7")), Lines{""});
   EXPECT_EQ(QxStats("today", "web1", "5"), Lines{""});
 
   const RunResult deleted = QxctlDeleteUser("web1");  // no rule: silent, status 0
   EXPECT_TRUE(deleted.ok());
 
   unlink(host_.Path("/usr/sbin/qxps").c_str());
-  EXPECT_EQ(QxpsOverview(), Lines{""});
+  EXPECT_EQ(OutputLines(QxpsOverview()), Lines{""});
   host_.WriteFile("/usr/sbin/qxps", "#!/bin/sh\necho hi\n");  // not executable
-  EXPECT_EQ(QxpsOverview(), Lines{""});
+  EXPECT_EQ(OutputLines(QxpsOverview()), Lines{""});
   const RunResult missing = RunProgram(host_.Path("/usr/sbin/nothing"), {});
   EXPECT_FALSE(missing.started);
 }
@@ -105,7 +105,7 @@ TEST_F(ToolsTest, MegabytesOfOutputArriveWhole) {
   std::string out;
   for (int i = 0; i < 4000; ++i) out += row + "\n";
   host_.Answer("qxps", {}, out);
-  const Lines lines = QxpsOverview();
+  const Lines lines = OutputLines(QxpsOverview());
   ASSERT_EQ(lines.size(), 4000u);
   EXPECT_EQ(lines.back(), row);
 }

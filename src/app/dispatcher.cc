@@ -44,7 +44,9 @@ std::string ProcessDocument(const std::string& doc, EnvMap& env) {
     if (env.AuthLevel() < r.bound) return r.handler(doc, env);
     break;
   }
-  return PeriodListInserts(Reencode(doc, env), env, "doc");
+  std::string answer = Reencode(doc, env);
+  PeriodListInserts(&answer, env, "doc");
+  return answer;
 }
 
 }  // namespace qx

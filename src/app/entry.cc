@@ -1,5 +1,6 @@
 #include "app/entry.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -99,6 +100,11 @@ void AnswerRequest(const std::string& doc, const std::vector<std::string>& env) 
 }
 
 int Main(Host h, const Relay& relay, int argc, char** argv) {
+  // One heap for every thread: each further malloc arena reserves 64 MiB
+  // of address space, and the threads that ask the panel for several
+  // users' forms at once would otherwise take a good part of the 192 MiB
+  // a request keeps within.
+  mallopt(M_ARENA_MAX, 1);
   // A reader that goes away (the panel, a relay, a tool) makes our write
   // fail with EPIPE rather than end the process. SIGCHLD ignored by
   // whoever started us would have every child reaped before we learn how

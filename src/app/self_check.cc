@@ -40,6 +40,9 @@ constexpr std::string_view kHandlerName = "qx-isp-plugin";
 constexpr mode_t kInstalledMode = 0750;
 /// A log larger than this is not being rotated.
 constexpr int64_t kLargeLog = int64_t{1} << 30;
+/// The most of the description that is read: the packaged one is about
+/// 3 KB.
+constexpr size_t kDescriptionLimit = size_t{1} << 20;
 /// How many names a list of users shows.
 constexpr size_t kNamesShown = 5;
 /// `phrase` on the terminal, with `args` in its placeholders.
@@ -151,7 +154,7 @@ CheckLine Description(PluginDescription* description, bool* read) {
       Text(AppPhrase::kCheckDescriptionAdvice, {Text(AppPhrase::kCheckReinstall)});
   std::string text, err;
   *read = false;
-  if (!ReadFile(path, &text, &err)) return Fail(subject, err, advice);
+  if (!ReadFile(path, kDescriptionLimit, &text, &err)) return Fail(subject, err, advice);
   if (!ReadPluginDescription(text, kHandlerName, description))
     return Fail(subject, Text(AppPhrase::kCheckNotWellFormed, {path}), advice);
   if (!description->has_handler)

@@ -52,11 +52,18 @@ void WriteAll(int fd, std::string_view s) {
   WriteFull(fd, s, &ignored);
 }
 
-bool ReadToEnd(int fd, std::string_view name, std::string* out, std::string* err) {
+bool ReadToEnd(int fd, std::string_view name, size_t max_bytes, std::string* out,
+               std::string* err) {
   char buf[65536];
+  size_t got = 0;
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
+      got += static_cast<size_t>(n);
+      if (got > max_bytes) {
+        *err = std::string(name) + " holds more than " + std::to_string(max_bytes) + " bytes";
+        return false;
+      }
       out->append(buf, static_cast<size_t>(n));
     } else if (n == 0) {
       return true;
@@ -67,7 +74,7 @@ bool ReadToEnd(int fd, std::string_view name, std::string* out, std::string* err
   }
 }
 
-bool ReadFile(const std::string& path, std::string* out, std::string* err) {
+bool ReadFile(const std::string& path, size_t max_bytes, std::string* out, std::string* err) {
   // Not blocking on a FIFO, nor taking a terminal as ours, while it is
   // found out what the file is.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -87,7 +94,14 @@ bool ReadFile(const std::string& path, std::string* out, std::string* err) {
     return false;
   }
   out->clear();
-  const bool ok = ReadToEnd(fd, path, out, err);
+  // A file that says it is larger is not read at all; one whose size says
+  // nothing (the kernel's files under /proc) is read up to the bound.
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) {
+    *err = path + " holds more than " + std::to_string(max_bytes) + " bytes";
+    ::close(fd);
+    return false;
+  }
+  const bool ok = ReadToEnd(fd, path, max_bytes, out, err);
   ::close(fd);
   return ok;
 }

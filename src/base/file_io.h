@@ -33,16 +33,19 @@ bool WriteFull(int fd, std::string_view s, std::string* err);
 void WriteAll(int fd, std::string_view s);
 
 /// Appends what `fd` yields up to its end to `*out`, retrying interrupted
-/// reads. False with the error in `*err` when a read fails; `name` names
-/// the descriptor in the error.
-bool ReadToEnd(int fd, std::string_view name, std::string* out, std::string* err);
+/// reads. False with the error in `*err` when a read fails, or when it
+/// yields more than `max_bytes` ("NAME holds more than N bytes"; what is
+/// kept stays within them); `name` names the descriptor in the error.
+bool ReadToEnd(int fd, std::string_view name, size_t max_bytes, std::string* out,
+               std::string* err);
 
-/// Reads the whole file `path` into `*out` (replacing what it held). The
-/// file is opened close-on-exec: no program started meanwhile inherits it.
-/// Only a regular file is read: anything else is refused without waiting
-/// on it ("PATH is a FIFO, not a regular file"), since a FIFO with nobody
-/// at its other end would never answer.
-bool ReadFile(const std::string& path, std::string* out, std::string* err);
+/// Reads the whole file `path`, of at most `max_bytes`, into `*out`
+/// (replacing what it held); a larger file fails as an unreadable one
+/// does. The file is opened close-on-exec: no program started meanwhile
+/// inherits it. Only a regular file is read: anything else is refused
+/// without waiting on it ("PATH is a FIFO, not a regular file"), since a
+/// FIFO with nobody at its other end would never answer.
+bool ReadFile(const std::string& path, size_t max_bytes, std::string* out, std::string* err);
 
 /// What kind of file the mode `mode` (st_mode) is, for people: "a regular
 /// file", "a directory", "a FIFO", "a socket", ...

@@ -35,9 +35,19 @@ void Write(std::string_view level, std::string_view msg, std::initializer_list<L
 }  // namespace
 
 bool OpenLog(const std::string& path, std::string* err) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // Opened without blocking: a FIFO without a reader in the log's place
+  // would otherwise hold the open for ever, and fails (ENXIO) instead. The
+  // writes block again, so that each entry is written whole.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
   if (fd < 0) {
     *err = SysError("open " + path);
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    *err = SysError("fcntl " + path);
+    ::close(fd);
     return false;
   }
   g_log_fd.store(fd);

@@ -20,8 +20,9 @@ struct LogField {
 inline LogField Str(std::string_view key, std::string_view text) { return {key, text}; }
 inline LogField Bool(std::string_view key, bool flag) { return {key, {}, true, flag}; }
 
-/// Opens (creating with mode 0600) the log file for appending; on failure
-/// returns false and describes the error in `*err`.
+/// Opens (creating with mode 0600) the log file for appending, without
+/// waiting on it: a FIFO without a reader fails at once. On failure returns
+/// false and describes the error in `*err`.
 bool OpenLog(const std::string& path, std::string* err);
 /// Closes the log file; later entries are dropped.
 void CloseLog();

@@ -143,6 +143,7 @@ bool Communicate(Process* p, std::string_view input, std::string* output, std::s
         const bool too_large = output->size() > p->limit.bytes;
         if (too_large || lines > p->limit.lines) {
           ::kill(p->pid, SIGKILL);
+          p->past_limit = true;
           stop(OutputLimitError(p->limit, too_large));
           break;
         }

@@ -40,6 +40,8 @@ struct Process {
   Deadline deadline;
   /// How much of its stdout Communicate reads: set after the start.
   OutputLimit limit;
+  /// Its output passed `limit`, and it was killed then.
+  bool past_limit = false;
 };
 
 /// Starts `argv[0]` (a bare name is looked up on PATH) with `argv` as its
@@ -57,7 +59,8 @@ int StartProcess(const std::vector<std::string>& argv, const ProcessIo& io, Proc
 /// ignored). False with the reason in `*err` when a write, a read or the
 /// wait for the pipes fails otherwise, the deadline passes first ("timed
 /// out"), or the output passes the limit (OutputLimitError; the program is
-/// then killed with SIGKILL, for the caller to wait for); both pipes are
+/// then killed with SIGKILL, for the caller to wait for, and marked
+/// `past_limit`); both pipes are
 /// closed then, and the output read so far is incomplete. Past the limit,
 /// `*output` holds no more than one byte beyond it.
 bool Communicate(Process* p, std::string_view input, std::string* output, std::string* err);

@@ -67,6 +67,12 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     run.error = SysError("wait", e);
     return run;
   }
+  if (p.past_limit) {
+    // Given up on for its output: that it had exited, or was ended by
+    // another signal, before the excess was read does not matter.
+    run.signal = SIGKILL;
+    return run;
+  }
   if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
   return run;
@@ -91,6 +97,7 @@ RunResult RunProgramInto(const std::string& program, const std::vector<std::stri
     if (!out->ReadToEnd(p->out, &run->error, p->deadline, before + p->limit.bytes)) {
       if (out->size() - before > p->limit.bytes) {
         ::kill(p->pid, SIGKILL);
+        p->past_limit = true;
         run->error = OutputLimitError(p->limit, true);
       } else {
         run->error = "stdout: " + run->error;

@@ -22,7 +22,9 @@ struct RunResult {
   bool started = false;
   /// Exit status when it exited, -1 otherwise.
   int status = -1;
-  /// Signal that ended it, 0 otherwise.
+  /// Signal that ended it, 0 otherwise. A run whose output passed its
+  /// limit was ended by the SIGKILL sent then, whatever the program did
+  /// before: it reads "signal: Killed, printed more than ...".
   int signal = 0;
   /// Why it could not be started, or why its output could not be read
   /// whole; empty when neither happened.

@@ -225,8 +225,9 @@ TEST(RunProgram, OutputPastTheLimitFailsTheRunAndEndsTheProgram) {
     // No more is held than the limit lets in.
     EXPECT_LE(c.into_buffer ? buf.size() : r.output.capacity(), kOutputLimit.bytes + 1);
     if (c.error.empty()) continue;
-    // Killed, unless it had ended already, and its failure reads as such.
-    EXPECT_TRUE(r.signal == SIGKILL || r.status == 0) << r.Describe();
+    // Killed, even when it had exited before the excess was read (head),
+    // and its failure reads as such.
+    EXPECT_EQ(r.Describe(), "signal: Killed, " + c.error);
     EXPECT_EQ(OutputLines(r), Lines{""});
   }
   errno = 0;

@@ -103,12 +103,21 @@ bool ParseInt64(std::string_view s, int64_t* value) {
   return true;
 }
 
-std::vector<std::string_view> Split(std::string_view s, char sep) {
+std::vector<std::string_view> Split(std::string_view s, char sep, size_t most) {
   std::vector<std::string_view> pieces;
   for (;;) {
-    const size_t at = s.find(sep);
+    const size_t at = pieces.size() + 1 < most ? s.find(sep) : std::string_view::npos;
     pieces.push_back(s.substr(0, at));
     if (at == std::string_view::npos) return pieces;
+    s.remove_prefix(at + 1);
+  }
+}
+
+void ForEachLine(std::string_view s, const std::function<void(std::string_view)>& line) {
+  for (;;) {
+    const size_t at = s.find('\n');
+    line(s.substr(0, at));
+    if (at == std::string_view::npos) return;
     s.remove_prefix(at + 1);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,13 @@ std::string_view TrimSpace(std::string_view s);
 inline bool IsBlank(std::string_view s) { return TrimSpace(s).empty(); }
 
 /// The pieces of `s` between the `sep` characters, empty pieces included:
-/// one piece for an `s` without `sep`, n + 1 pieces for n of them.
-std::vector<std::string_view> Split(std::string_view s, char sep);
+/// one piece for an `s` without `sep`, n + 1 pieces for n of them; at most
+/// `most`, the last of which then holds the rest of `s`.
+std::vector<std::string_view> Split(std::string_view s, char sep, size_t most = SIZE_MAX);
+
+/// Calls `line` with each piece of `s` that Split(s, '\n') gives, in order,
+/// without holding them all: a text's lines cost nothing.
+void ForEachLine(std::string_view s, const std::function<void(std::string_view)>& line);
 
 /// The fields of `line` separated by spaces and tabs, however many; no
 /// empty field.

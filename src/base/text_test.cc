@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qx {
 namespace {
 
@@ -20,7 +22,22 @@ TEST(Split, KeepsEveryPieceEmptyOnesIncluded) {
       {"a::b:", {"a", "", "b", ""}},
       {":", {"", ""}},
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(Split(in, ':'), want) << in;
+  for (const auto& [in, want] : cases) {
+    EXPECT_EQ(Split(in, ':'), want) << in;
+    // The lines of a text are the same pieces, visited one by one.
+    std::string text(in);
+    std::replace(text.begin(), text.end(), ':', '\n');
+    std::vector<std::string_view> lines;
+    ForEachLine(text, [&](std::string_view line) { lines.push_back(line); });
+    EXPECT_EQ(lines.size(), want.size()) << in;
+    for (size_t i = 0; i < std::min(lines.size(), want.size()); ++i) EXPECT_EQ(lines[i], want[i]);
+  }
+}
+
+TEST(Split, AtMostSoManyPiecesTheLastHoldingTheRest) {
+  EXPECT_EQ(Split("a:b:c:d", ':', 1), (std::vector<std::string_view>{"a:b:c:d"}));
+  EXPECT_EQ(Split("a:b:c:d", ':', 3), (std::vector<std::string_view>{"a", "b", "c:d"}));
+  EXPECT_EQ(Split("a:b", ':', 3), (std::vector<std::string_view>{"a", "b"}));
 }
 
 TEST(SplitFields, RunsOfSpacesAndTabsSeparateAndNoFieldIsEmpty) {

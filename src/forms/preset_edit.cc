@@ -76,15 +76,21 @@ constexpr size_t kConcurrentPresetQueries = 8;
 void ApplyToUsers(EnvMap& env, std::string preset) {
   if (preset.empty()) return;
   FailureNotice notice(env.lang);
-  const RunResult list = MgrctlUsers();
-  if (!CheckRun(list)) {
-    notice.Add(FormsPhrase::kPresetListFailed, {preset, list.Summary()});
-    notice.Send(env);
-    return;
+  std::vector<std::string> users;
+  {
+    // The list is let go of before the users' forms are asked for.
+    const RunResult list = MgrctlUsers();
+    if (!CheckRun(list)) {
+      notice.Add(FormsPhrase::kPresetListFailed, {preset, list.Summary()});
+      notice.Send(env);
+      return;
+    }
+    users = ListedUserNames(OutputLines(list));
   }
-  const std::vector<std::string> users = ListedUserNames(OutputLines(list));
   // Per user: on the preset or not; the failed query, kept only when it
-  // failed, to be logged in list order.
+  // failed and without its output, to be logged in list order. A form is
+  // read where it lies and let go of at once: the most held at a time is
+  // what the queries under way have read.
   std::vector<char> member(users.size());
   std::vector<std::unique_ptr<RunResult>> failed_query(users.size());
   std::vector<std::string> unknown;
@@ -93,8 +99,9 @@ void ApplyToUsers(EnvMap& env, std::string preset) {
       [&](size_t i) {
         RunResult run = MgrctlUserEdit(users[i]);
         if (run.ok()) {
-          member[i] = UserPreset(OutputLines(run)) == preset;
+          member[i] = UserPreset(run.output) == preset;
         } else {
+          std::string().swap(run.output);
           failed_query[i] = std::make_unique<RunResult>(std::move(run));
         }
       },
@@ -169,12 +176,13 @@ std::vector<std::string> ListedUserNames(const std::vector<std::string>& lines) 
   return names;
 }
 
-std::optional<std::string> UserPreset(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
+std::optional<std::string> UserPreset(std::string_view form) {
+  std::optional<std::string> preset;
+  ForEachLine(TrimSpace(form), [&](std::string_view line) {
     KeyValue kv;
-    if (SplitKeyValue(line, &kv) && kv.key == "preset") return std::string(kv.value);
-  }
-  return std::nullopt;
+    if (!preset && SplitKeyValue(line, &kv) && kv.key == "preset") preset = std::string(kv.value);
+  });
+  return preset;
 }
 
 }  // namespace qx

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/env_map.h"
@@ -24,9 +25,9 @@ std::string PresetForm(const std::string& doc, EnvMap& env);
 /// are left out.
 std::vector<std::string> ListedUserNames(const std::vector<std::string>& lines);
 
-/// The preset of a user from the key=value lines of the panel's user form:
-/// the value of the first line whose key is "preset"; nothing when there
-/// is none.
-std::optional<std::string> UserPreset(const std::vector<std::string>& lines);
+/// The preset of a user from the panel's user form as printed, key=value
+/// lines (read where they lie, as OutputLines would split them): the value
+/// of the first line whose key is "preset"; nothing when there is none.
+std::optional<std::string> UserPreset(std::string_view form);
 
 }  // namespace qx

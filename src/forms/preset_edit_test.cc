@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
+
 namespace qx {
 namespace {
 
@@ -42,8 +44,10 @@ TEST(PresetUsers, APresetLineGivesTheUsersPreset) {
       {"keys compared exactly", {"presets=basic", " preset=basic", "preset =basic"}, std::nullopt},
       {"no preset line", {"name=web1"}, std::nullopt},
       {"the one empty line of a failed run", {""}, std::nullopt},
+      {"the form trimmed as a whole, not its lines", {"", " preset=basic"}, "basic"},
+      {"a line ends at its newline", {"preset=basic\r", "x"}, "basic\r"},
   };
-  for (const Case& c : cases) EXPECT_EQ(UserPreset(c.lines), c.want) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(UserPreset(Join(c.lines, "\n")), c.want) << c.what;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,24 +35,27 @@ bool MeminfoKb(std::string_view line, std::string_view key, int64_t* kb) {
   return unit == "kB";
 }
 
-/// The lines of the host file `fixed`, read into `*content`.
-bool HostFileLines(std::string_view fixed, std::string* content,
-                   std::vector<std::string_view>* lines, std::string* err) {
-  if (!ReadFile(host().Path(fixed), content, err)) return false;
-  *lines = Split(*content, '\n');
+/// The most of a host totals file that is read: the cpuinfo of the most
+/// logical processors Linux counts (8,192) at about 1.5 KB each.
+constexpr size_t kHostFileLimit = size_t{16} << 20;
+
+/// Calls `line` with each line of the host file `fixed`.
+bool ForHostFileLines(std::string_view fixed, const std::function<void(std::string_view)>& line,
+                      std::string* err) {
+  std::string content;
+  if (!ReadFile(host().Path(fixed), kHostFileLimit, &content, err)) return false;
+  ForEachLine(content, line);
   return true;
 }
 
 /// Total memory and swap in kB from the host's meminfo.
 bool ReadMeminfo(int64_t* mem_kb, int64_t* swap_kb, std::string* err) {
-  std::string content;
-  std::vector<std::string_view> lines;
-  if (!HostFileLines(paths::kMeminfo, &content, &lines, err)) return false;
   bool mem = false, swap = false;
-  for (const std::string_view line : lines) {
+  const auto read = [&](std::string_view line) {
     mem = mem || MeminfoKb(line, "MemTotal:", mem_kb);
     swap = swap || MeminfoKb(line, "SwapTotal:", swap_kb);
-  }
+  };
+  if (!ForHostFileLines(paths::kMeminfo, read, err)) return false;
   if (!(mem && swap)) *err = "no MemTotal and SwapTotal in kB in " + host().Path(paths::kMeminfo);
   return mem && swap;
 }
@@ -60,15 +64,13 @@ bool ReadMeminfo(int64_t* mem_kb, int64_t* swap_kb, std::string* err) {
 /// there is none.
 bool CountProcessors(int64_t* count, std::string* err) {
   constexpr std::string_view kKey = "processor";
-  std::string content;
-  std::vector<std::string_view> lines;
-  if (!HostFileLines(paths::kCpuinfo, &content, &lines, err)) return false;
   *count = 0;
-  for (const std::string_view l : lines) {
+  const auto read = [&](std::string_view l) {
     if (l.substr(0, kKey.size()) == kKey && l.size() > kKey.size() &&
         (l[kKey.size()] == ' ' || l[kKey.size()] == '\t' || l[kKey.size()] == ':'))
       ++*count;
-  }
+  };
+  if (!ForHostFileLines(paths::kCpuinfo, read, err)) return false;
   if (*count == 0) *err = "no processor in " + host().Path(paths::kCpuinfo);
   return *count > 0;
 }

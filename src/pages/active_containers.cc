@@ -1,5 +1,6 @@
 #include "pages/active_containers.h"
 
+#include "base/runner.h"
 #include "base/text.h"
 #include "pages/list_inserts.h"
 #include "pages/page_text.h"
@@ -46,18 +47,62 @@ constexpr std::string_view kContainerColumns = R"(</msg>
 /// The ID line of a process row that is not a container's first row.
 constexpr std::string_view kEmptyId = "<ID></ID>";
 
-/// `text` with every occurrence of `from`, left to right and without
-/// overlap, replaced by `to`.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+/// Replaces every occurrence of `from` in `*text`, left to right and
+/// without overlap, by `to`. False, with `*text` as it was, when it would
+/// come to more than `max_size` bytes.
+bool ReplaceAll(std::string* text, std::string_view from, std::string_view to, size_t max_size) {
+  // Counted first, so that nothing larger than the bound is ever made.
+  size_t count = 0;
+  for (size_t at = 0; (at = text->find(from, at)) != std::string::npos; at += from.size()) ++count;
+  const size_t added = count * to.size();
+  if (added > max_size || text->size() - count * from.size() > max_size - added) return false;
+  if (count == 0) return true;
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text->size() - count * from.size() + count * to.size());
+  std::string_view rest = *text;
   for (;;) {
-    const size_t at = text.find(from);
-    out += text.substr(0, at);
-    if (at == std::string_view::npos) return out;
+    const size_t at = rest.find(from);
+    out += rest.substr(0, at);
+    if (at == std::string_view::npos) break;
     out += to;
-    text.remove_prefix(at + from.size());
+    rest.remove_prefix(at + from.size());
   }
+  text->swap(out);
+  return true;
+}
+
+/// The page of the view asked for, undecorated, made of the tool's output
+/// lines `lines`.
+std::string ViewPage(const EnvMap& env, bool overview, const std::vector<std::string>& lines) {
+  std::string page;
+  if (overview) {
+    for (const std::string& line : lines) {
+      page += line;
+      page += '\n';
+    }
+    return page;
+  }
+  const std::string& id = env.Val("PARAM_elid");
+  page = PageStart("showactiveqx", env.lang);
+  page += kContainerMetadata;
+  page += Say(PagesPhrase::kContainersTitle, env.lang);
+  page += kContainerColumns;
+  page += Say(PagesPhrase::kDetailedReport, env.lang);
+  page += "</msg>\n  </messages>\n";
+  page += SelectContainerRows(lines, id);
+  page += "</doc>";
+  return page;
+}
+
+/// Decorates `*page`: the list's key and edit message, and its toolbar.
+/// False when it would come to more than kPageLimit.
+bool Decorate(std::string* page, const EnvMap& env) {
+  return ReplaceAll(page, R"(autoupdate="10")", R"(key="ID" autoupdate="11")", kPageLimit) &&
+         ReplaceAll(page, "</messages>",
+                    R"(<msg name="short_edit">)" +
+                        std::string(Say(PagesPhrase::kDetailedReport, env.lang)) + "</msg></messages>",
+                    kPageLimit) &&
+         PeriodListInserts(page, env, "metadata", kPageLimit);
 }
 
 }  // namespace
@@ -99,29 +144,23 @@ std::string SelectContainerRows(const std::vector<std::string>& lines, std::stri
 }
 
 std::string ActiveContainersPage(const std::string&, EnvMap& env) {
+  const bool overview = env.Is("AUTH_USER", "root") && env.Empty("PARAM_elid");
+  RunResult run = overview ? QxpsOverview() : QxpsContainer(env.Val("PARAM_elid"));
+  CheckRun(run);
   std::string page;
-  if (env.Is("AUTH_USER", "root") && env.Empty("PARAM_elid")) {
-    for (const std::string& line : QxpsOverview()) {
-      page += line;
-      page += '\n';
-    }
-  } else {
-    const std::string& id = env.Val("PARAM_elid");
-    page = PageStart("showactiveqx", env.lang);
-    page += kContainerMetadata;
-    page += Say(PagesPhrase::kContainersTitle, env.lang);
-    page += kContainerColumns;
-    page += Say(PagesPhrase::kDetailedReport, env.lang);
-    page += "</msg>\n  </messages>\n";
-    page += SelectContainerRows(QxpsContainer(id), id);
-    page += "</doc>";
+  {
+    const std::vector<std::string> lines = OutputLines(run);
+    std::string().swap(run.output);
+    page = ViewPage(env, overview, lines);
   }
-  page = ReplaceAll(page, R"(autoupdate="10")", R"(key="ID" autoupdate="11")");
-  page = ReplaceAll(page, "</messages>",
-                    R"(<msg name="short_edit">)" +
-                        std::string(Say(PagesPhrase::kDetailedReport, env.lang)) +
-                        "</msg></messages>");
-  return PeriodListInserts(std::move(page), env, "metadata");
+  if (Decorate(&page, env)) return page;
+  // Larger than the page of any tool that works: the run has failed, and
+  // is answered as a failed run is.
+  run.error = "its page would pass " + std::to_string(kPageLimit >> 20) + " MiB";
+  LogFailedRun("command failed", run);
+  page = ViewPage(env, overview, {""});
+  Decorate(&page, env);
+  return page;
 }
 
 }  // namespace qx

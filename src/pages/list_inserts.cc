@@ -1,5 +1,7 @@
 #include "pages/list_inserts.h"
 
+#include <vector>
+
 #include "pages/page_text.h"
 #include "pages/pages_phrases.h"
 
@@ -56,24 +58,35 @@ std::string InsertText(const EnvMap& env) {
 
 }  // namespace
 
-std::string PeriodListInserts(std::string doc, const EnvMap& env, std::string_view tag) {
+bool PeriodListInserts(std::string* doc, const EnvMap& env, std::string_view tag,
+                       size_t max_size) {
   const std::string insert = InsertText(env);
-  if (insert.empty()) return doc;
+  if (insert.empty()) return doc->size() <= max_size;
   const std::string open = "<" + std::string(tag);
-  std::string out;
-  out.reserve(doc.size() + insert.size());
-  size_t pos = 0;
-  for (;;) {
-    const size_t start = doc.find(open, pos);
+  // Measured first, so that nothing larger than the bound is ever made.
+  std::vector<size_t> ends;
+  size_t size = doc->size();
+  for (size_t pos = 0;;) {
+    const size_t start = doc->find(open, pos);
     if (start == std::string::npos) break;
-    const size_t close = doc.find('>', start + open.size());
+    const size_t close = doc->find('>', start + open.size());
     if (close == std::string::npos) break;
-    out.append(doc, pos, close + 1 - pos);
-    out.append(insert);
+    if ((size += insert.size()) > max_size) return false;
+    ends.push_back(close + 1);
     pos = close + 1;
   }
-  out.append(doc, pos);
-  return out;
+  if (size > max_size) return false;
+  std::string out;
+  out.reserve(size);
+  size_t pos = 0;
+  for (const size_t end : ends) {
+    out.append(*doc, pos, end - pos);
+    out.append(insert);
+    pos = end;
+  }
+  out.append(*doc, pos);
+  doc->swap(out);
+  return true;
 }
 
 }  // namespace qx

@@ -166,7 +166,9 @@ bool IsOurServer(pid_t pid, const std::string& exe, int port) {
   const std::string proc = "/proc/" + std::to_string(pid);
   if (exe.empty() || ReadLink(proc + "/exe") != exe) return false;
   std::string status, err;
-  if (!ReadFile(proc + "/status", &status, &err) || !HasOurUser(status)) return false;
+  // A status file is about 1.5 KB.
+  constexpr size_t kStatusLimit = 64 << 10;
+  if (!ReadFile(proc + "/status", kStatusLimit, &status, &err) || !HasOurUser(status)) return false;
   SocketOwner listener;
   return FindListenerOwner(port, &listener, &err) == OwnerLookup::kFound &&
          listener.OwnedBy(::geteuid()) && Holds(proc + "/fd", listener.inode);

@@ -62,7 +62,7 @@ bool ReadOwnFile(const std::string& path, std::string* content, std::string* err
   const int fd = OpenOwn(path, O_RDONLY, err, id);
   if (fd < 0) return false;
   content->clear();
-  const bool ok = ReadToEnd(fd, path, content, err);
+  const bool ok = ReadToEnd(fd, path, kOwnFileLimit, content, err);
   ::close(fd);
   return ok;
 }

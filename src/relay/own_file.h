@@ -19,10 +19,14 @@ struct FileId {
   ino_t ino = 0;
 };
 
+/// The most that ReadOwnFile reads: the files hold a PID or a password.
+inline constexpr size_t kOwnFileLimit = 4096;
+
 /// Reads the whole file at `path` into `*content`, and its identity into
 /// `*id` when given. Fails, with the reason in `*err`, when it cannot be
-/// opened or read, is a symbolic link, is not a regular file, is owned by
-/// another user or has more than one hard link.
+/// opened or read, holds more than kOwnFileLimit bytes, is a symbolic
+/// link, is not a regular file, is owned by another user or has more than
+/// one hard link.
 bool ReadOwnFile(const std::string& path, std::string* content, std::string* err,
                  FileId* id = nullptr);
 

@@ -51,6 +51,15 @@ TEST_F(OwnFileTest, ReadsAndWritesTheUsersOwnRegularFile) {
   ASSERT_TRUE(WriteOwnFile(path_, "7", &err)) << err;
   EXPECT_EQ(Get(path_), "7");
   EXPECT_EQ(Mode(path_), 0640u);
+
+  // Up to its bound, and no further: a file of 10 GB (sparse) fails after
+  // a few KB are read.
+  ASSERT_TRUE(WriteOwnFile(path_, std::string(kOwnFileLimit, '1'), &err)) << err;
+  ASSERT_TRUE(ReadOwnFile(path_, &content, &err)) << err;
+  EXPECT_EQ(content.size(), kOwnFileLimit);
+  fs::resize_file(path_, uint64_t{10} << 30);
+  EXPECT_FALSE(ReadOwnFile(path_, &content, &err));
+  EXPECT_EQ(err, path_ + " holds more than " + std::to_string(kOwnFileLimit) + " bytes");
 }
 
 TEST_F(OwnFileTest, RefusesLinksOtherUsersFilesAndOtherKinds) {

@@ -174,8 +174,10 @@ OwnerLookup FromTable(int local_port, int remote_port, const std::string& refusa
   static std::atomic<bool> logged = false;
   if (!logged.exchange(true))
     LogError("socket query refused, the socket table is read instead", {Str("error", refusal)});
+  // About 150 bytes a socket: room for some 400,000 of them.
+  constexpr size_t kTableLimit = size_t{64} << 20;
   std::string table;
-  if (!ReadFile("/proc/net/tcp", &table, err)) {
+  if (!ReadFile("/proc/net/tcp", kTableLimit, &table, err)) {
     *err = refusal + "; " + *err;
     return OwnerLookup::kFailed;
   }

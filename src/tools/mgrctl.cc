@@ -31,7 +31,8 @@ RunResult MgrctlUsers() {
 }
 
 RunResult MgrctlUserEdit(const std::string& user) {
-  return MgrctlRun({"-m", "ispmgr", "user.edit", "elid=" + user});
+  return RunProgram(host().Path(paths::kMgrctl), {"-m", "ispmgr", "user.edit", "elid=" + user},
+                    nullptr, kUserFormLimit);
 }
 
 std::vector<std::string> MgrctlPresetEdit(const std::string& preset) {

@@ -16,6 +16,11 @@ namespace qx {
 /// fields the plugin reads.
 inline constexpr OutputLimit kUserListLimit = {.bytes = size_t{8} << 20, .lines = 200'000};
 
+/// The most of a user's form that is read: a form of some hundred fields
+/// is a few KB, and the forms of eight users are read at once while a
+/// preset is applied.
+inline constexpr OutputLimit kUserFormLimit = {.bytes = size_t{1} << 20, .lines = 100'000};
+
 /// Sends `text` to the panel notifications of `user` (level danger).
 /// The output is ignored; always true.
 bool SendErrorMsg(const std::string& user, const std::string& text);

@@ -73,14 +73,12 @@ std::vector<std::string> QxStats(const std::string& period, const std::string& u
                      {"--period=" + period, "--user", user, "--isp", "-m", minutes});
 }
 
-std::vector<std::string> QxpsOverview() {
-  return RunForLines(host().Path(paths::kQxps), {"-s", "ID", "--ispmanager"});
-}
+RunResult QxpsOverview() { return Run(paths::kQxps, {"-s", "ID", "--ispmanager"}); }
 
-std::vector<std::string> QxpsContainer(const std::string& container) {
-  if (LooksLikeOption(container)) return {""};
-  return RunForLines(host().Path(paths::kQxps),
-                     {"-p", "-s", "ID", "-u", container, "--ispmanager"});
+RunResult QxpsContainer(const std::string& container) {
+  std::vector<std::string> args = {"-p", "-s", "ID", "-u", container, "--ispmanager"};
+  if (LooksLikeOption(container)) return Refused(paths::kQxps, std::move(args), container);
+  return Run(paths::kQxps, std::move(args));
 }
 
 }  // namespace qx

@@ -44,8 +44,8 @@ RunResult ZbrctlRemount(const std::string& user);
 std::vector<std::string> QxStats(const std::string& period, const std::string& user,
                                  const std::string& minutes);
 /// `qxps -s ID --ispmanager`: the container overview document.
-std::vector<std::string> QxpsOverview();
+RunResult QxpsOverview();
 /// `qxps -p -s ID -u CONTAINER --ispmanager`: a container's process rows.
-std::vector<std::string> QxpsContainer(const std::string& container);
+RunResult QxpsContainer(const std::string& container);
 
 }  // namespace qx
