@@ -76,6 +76,9 @@ inline constexpr SampleLimit kSampleLimits[] = {
      {}},
 };
 
+static_assert(std::size(kSampleLimits) == kLimitCount,
+              "kSampleLimits: the test values of every limit of the table, in its order");
+
 /// The test values of `limit`; a limit without them fails the test.
 inline const SampleLimit& SampleOf(const Limit& limit) {
   for (const SampleLimit& s : kSampleLimits)
