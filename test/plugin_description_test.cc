@@ -137,11 +137,11 @@ TEST(PluginDescription, EveryEntryIsCaptionedInBothMessageKindsAndLanguages) {
   const PluginDescription d = Read();
   auto captions = Captions();
   // One section per language the plugin speaks.
-  ASSERT_EQ(captions.size(), Lang::All().size());
+  EXPECT_EQ(captions.size(), Lang::All().size());
   for (const Lang lang : Lang::All()) {
     const std::string code(LangCode(lang));
     SCOPED_TRACE(code);
-    ASSERT_TRUE(captions.contains(code));
+    ASSERT_TRUE(captions.contains(code)) << "the description has no <lang name=\"" << code << "\">";
     const auto& texts = captions[code];
     for (const Menu& m : d.menus)
       ForEachEntry(m.nodes, [&](const MenuNode& n) {
