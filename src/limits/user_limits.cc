@@ -13,6 +13,7 @@
 #include "base/read_buffer.h"
 #include "base/text.h"
 #include "limits/limit_table.h"
+#include "limits/limits_phrases.h"
 #include "tools/qx_tools.h"
 #include "xmlpipe/ascii_case.h"
 
@@ -43,7 +44,7 @@ bool HostFileLines(std::string_view fixed, std::string* content,
 }
 
 /// Total memory and swap in kB from the host's meminfo.
-bool ReadMeminfo(int64_t* mem_kb, int64_t* swap_kb, std::string* err) {
+bool ReadMeminfo(Lang lang, int64_t* mem_kb, int64_t* swap_kb, std::string* err) {
   std::string content;
   std::vector<std::string_view> lines;
   if (!HostFileLines(paths::kMeminfo, &content, &lines, err)) return false;
@@ -52,13 +53,14 @@ bool ReadMeminfo(int64_t* mem_kb, int64_t* swap_kb, std::string* err) {
     mem = mem || MeminfoKb(line, "MemTotal:", mem_kb);
     swap = swap || MeminfoKb(line, "SwapTotal:", swap_kb);
   }
-  if (!(mem && swap)) *err = "no MemTotal and SwapTotal in kB in " + host().Path(paths::kMeminfo);
+  if (!(mem && swap))
+    *err = SayWith(LimitsPhrase::kNoMemoryTotals, lang, {host().Path(paths::kMeminfo)});
   return mem && swap;
 }
 
 /// The number of "processor" lines in the host's cpuinfo; false when
 /// there is none.
-bool CountProcessors(int64_t* count, std::string* err) {
+bool CountProcessors(Lang lang, int64_t* count, std::string* err) {
   constexpr std::string_view kKey = "processor";
   std::string content;
   std::vector<std::string_view> lines;
@@ -69,7 +71,7 @@ bool CountProcessors(int64_t* count, std::string* err) {
         (l[kKey.size()] == ' ' || l[kKey.size()] == '\t' || l[kKey.size()] == ':'))
       ++*count;
   }
-  if (*count == 0) *err = "no processor in " + host().Path(paths::kCpuinfo);
+  if (*count == 0) *err = SayWith(LimitsPhrase::kNoProcessor, lang, {host().Path(paths::kCpuinfo)});
   return *count > 0;
 }
 
@@ -150,9 +152,10 @@ bool ReadUserLimits(const std::string& name, UserLimits* info, std::string* err)
   return true;
 }
 
-bool ReadSystemInfo(SystemInfo* sys, std::string* err) {
+bool ReadSystemInfo(Lang lang, SystemInfo* sys, std::string* err) {
   int64_t mem_kb = 0, swap_kb = 0, cpus = 0;
-  if (!ReadMeminfo(&mem_kb, &swap_kb, err) || !CountProcessors(&cpus, err)) return false;
+  if (!ReadMeminfo(lang, &mem_kb, &swap_kb, err) || !CountProcessors(lang, &cpus, err))
+    return false;
   // kB >> 10 is bytes >> 20, without the overflow of bytes.
   sys->mem = mem_kb >> 10;
   sys->swap = swap_kb >> 10;
@@ -163,7 +166,8 @@ bool ReadSystemInfo(SystemInfo* sys, std::string* err) {
 SystemInfo GetSystemInfo() {
   SystemInfo sys;
   std::string err;
-  if (!ReadSystemInfo(&sys, &err)) {
+  // The log speaks English.
+  if (!ReadSystemInfo(Lang::kEn, &sys, &err)) {
     LogError("host totals cannot be read", {Str("error", err)});
     return SystemInfo();
   }
