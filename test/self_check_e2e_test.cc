@@ -140,7 +140,8 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
        "FAIL  tool qxctl: ", "chmod 0755 "},
       {"one panel user without a record",
        [](TestHost& h) { h.Answer("mgrctl", {"-m", "ispmgr", "user"}, "name=web1\nname=a\n"); },
-       "warn  limits records of the panel users: 1 panel user has none: a", "saving a user's form"},
+       "warn  limits records of the panel users: 1 panel user has no record: a",
+       "saving the user's form"},
       {"log is a FIFO",
        [](TestHost& h) {
          fs::remove(h.Path("/var/log/qxplugin.log"));
@@ -184,15 +185,15 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
       {"unknown isolation mode",
        [](TestHost& h) { h.Answer("zbrctl", {"--show-mode"}, "maybe\n"); },
        "warn  isolation mode (zbrctl --show-mode): unknown mode \"maybe\"",
-       "reads as isolation off"},
+       "the forms take it for isolation off"},
       {"panel users without records",
        [](TestHost& h) {
          h.Answer("mgrctl", {"-m", "ispmgr", "user"},
                   "name=web1\nname=a\nname=b\nname=c\nname=d\nname=e\nname=f\n");
        },
-       "warn  limits records of the panel users: 6 panel users have none: a, b, c, d, e and 1 "
+       "warn  limits records of the panel users: 6 panel users have no record: a, b, c, d, e and 1 "
        "more",
-       "saving a user's form"},
+       "saving the user's form"},
       {"no isolation tool",
        [](TestHost& h) { fs::remove(h.Path("/usr/sbin/zbrctl")); },
        "warn  tool zbrctl: ", "install the Zembra isolation tool"},
@@ -304,7 +305,8 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
     std::vector<std::string> broken;
     for (const std::string& line : CheckLines(o.out))
       if (line.rfind("ok    ", 0) != 0) broken.push_back(line);
-    ASSERT_EQ(broken.size(), 1u) << o.out;
+    EXPECT_EQ(broken.size(), 1u) << o.out;
+    if (broken.size() != 1) continue;  // the other cases still run
     EXPECT_EQ(broken[0].rfind(c.line_start, 0), 0u) << broken[0];
     const size_t arrow = broken[0].find(" -> ");
     ASSERT_NE(arrow, std::string::npos) << broken[0];
@@ -446,7 +448,8 @@ TEST(SelfCheck, WhatItFindsIsSaidInOneLanguage) {
       std::vector<std::string> broken;
       for (const std::string& line : CheckLines(o.out))
         if (line.rfind("ok    ", 0) != 0) broken.push_back(line);
-      ASSERT_EQ(broken.size(), 1u) << o.out;
+      EXPECT_EQ(broken.size(), 1u) << o.out;
+      if (broken.size() != 1) continue;  // the other cases still run
       std::string want = c.line.at(LangCode(lang));
       want.replace(want.find("R/"), 1, host.Root());
       EXPECT_EQ(broken[0].substr(0, broken[0].find(" -> ") + 4), want);
@@ -534,7 +537,7 @@ TEST(SelfCheck, LargeAnswersOfABusyHostAreCounted) {
   EXPECT_NE(o.out.find("ok    panel users (mgrctl -m ispmgr user): 10000 users\n"),
             std::string::npos)
       << o.out;
-  EXPECT_NE(o.out.find("ok    limits records of the panel users: none missing\n"),
+  EXPECT_NE(o.out.find("ok    limits records of the panel users: every panel user has one\n"),
             std::string::npos)
       << o.out;
 }

@@ -213,7 +213,7 @@ constexpr CatalogueEntry kCatalogue[] = {
       .en = "the container pages stay empty"}},
     {P::kCheckQxStatsLost, K::kPiece,
      {.ru = "отчёты о потреблении остаются пустыми",
-      .en = "the usage reports stay empty"}},
+      .en = "the resource usage reports stay empty"}},
     {P::kCheckZbrctlLost, K::kPiece,
      {.ru = "изоляция выключена, и её нельзя включить",
       .en = "isolation is off and cannot be turned on"}},
@@ -237,7 +237,7 @@ constexpr CatalogueEntry kCatalogue[] = {
       .en = "tool %1 on PATH"}},
     {P::kCheckIsolationReadsOff, K::kPiece,
      {.ru = "изоляция читается как выключенная",
-      .en = "isolation reads as off"}},
+      .en = "the forms show isolation as off"}},
     {P::kCheckFormsAnswer, K::kPiece,
      {.ru = "формы отвечают «%1»",
       .en = "the forms answer \"%1\""}},
@@ -256,8 +256,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {P::kCheckPathAdvice, K::kPiece,
      {.ru = "запросы запускают один файл, а изменения — другой: удалите %1 или поставьте %2 в "
             "PATH первым",
-      .en = "the queries run the one and the changes the other: remove %1 or put %2 first on "
-            "the PATH"}},
+      .en = "the plugin would read the limits with one file and change them with the other: "
+            "remove %1 or put %2 first on the PATH"}},
     {P::kCheckListing, K::kPiece,
      {.ru = "список лимитов (qxctl list-user --json --raw)",
       .en = "limits listing (qxctl list-user --json --raw)"}},
@@ -279,7 +279,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {P::kCheckNoDefaultsAdvice, K::kPiece,
      {.ru = "значения по умолчанию читаются как отсутствие лимита: сохраните форму настроек "
             "сервера, чтобы задать их",
-      .en = "the defaults read as no limit: save the server settings form to set them"}},
+      .en = "the forms take the defaults for no limit: save the server settings form to set them"}},
     {P::kCheckWithDefaults, K::kPiece,
      {.ru = "%1 и значения по умолчанию",
       .en = "%1 and the defaults"}},
@@ -297,15 +297,15 @@ constexpr CatalogueEntry kCatalogue[] = {
     {P::kCheckUnknownModeAdvice, K::kPiece,
      {.ru = "он читается как «изоляция по умолчанию выключена»: посмотрите, что выводит zbrctl "
             "--show-mode",
-      .en = "it reads as isolation off by default: see what zbrctl --show-mode prints"}},
+      .en = "the forms take it for isolation off by default: see what zbrctl --show-mode prints"}},
     {P::kCheckPanelUsers, K::kPiece,
      {.ru = "пользователи панели (mgrctl -m ispmgr user)",
       .en = "panel users (mgrctl -m ispmgr user)"}},
     {P::kCheckPanelUsersAdvice, K::kPiece,
      {.ru = "пресеты нельзя применить, а список потребления пуст: установлена и запущена ли "
             "панель? Запустите %1 -m ispmgr user, чтобы узнать причину",
-      .en = "presets cannot be applied and the usage list stays empty: is the panel installed "
-            "and running? Run %1 -m ispmgr user to see why"}},
+      .en = "presets cannot be applied and the resource usage page stays empty: is the panel "
+            "installed and running? Run %1 -m ispmgr user to see why"}},
     {P::kCheckUsers, K::kPiece,
      {.ru = "%1 пользователь|%1 пользователя|%1 пользователей",
       .en = "%1 user|%1 users"}},
@@ -314,17 +314,17 @@ constexpr CatalogueEntry kCatalogue[] = {
       .en = "limits records of the panel users"}},
     {P::kCheckNoneMissing, K::kPiece,
      {.ru = "недостающих нет",
-      .en = "none missing"}},
+      .en = "every panel user has one"}},
     {P::kCheckUsersWithout, K::kPiece,
      {.ru = "у %1 пользователя панели её нет: %2|у %1 пользователей панели её нет: %2|у %1 "
             "пользователей панели её нет: %2",
-      .en = "%1 panel user has none: %2|%1 panel users have none: %2"}},
+      .en = "%1 panel user has no record: %2|%1 panel users have no record: %2"}},
     {P::kCheckAndMore, K::kPiece,
      {.ru = "%1 и ещё %2",
       .en = "%1 and %2 more"}},
     {P::kCheckUsersWithoutAdvice, K::kPiece,
      {.ru = "сохранение формы пользователя (или применение его пресета) создаёт ему запись",
-      .en = "saving a user's form (or applying the user's preset) gives the user one"}},
+      .en = "saving the user's form, or applying the user's preset, creates the record"}},
     {P::kCheckAddonFiles, K::kPiece,
      {.ru = "файлы дополнений пресетов",
       .en = "preset addon files"}},
@@ -341,7 +341,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {P::kCheckHostTotalsAdvice, K::kPiece,
      {.ru = "ползунки лимитов доходят только до 0: /proc должен быть смонтирован и доступен "
             "для чтения",
-      .en = "the limit sliders reach 0: /proc must be mounted and readable"}},
+      .en = "the limit sliders have no range: /proc must be mounted and readable"}},
     {P::kCheckHostTotalsOk, K::kPiece,
      {.ru = "%1 процессор, память %2 МиБ, своп %3 МиБ|%1 процессора, память %2 МиБ, своп %3 "
             "МиБ|%1 процессоров, память %2 МиБ, своп %3 МиБ",

@@ -12,7 +12,7 @@ using K = TextKind;
 constexpr CatalogueEntry kCatalogue[] = {
     {P::kProgramError, K::kCaption,
      {.ru = "Ошибка исполнения программы",
-      .en = "Program error"}},
+      .en = "Plugin error"}},
     {P::kUserInfoError, K::kNotice,
      {.ru = "QX user info get error",
       .en = "Could not read the QX limits from qxctl."}},

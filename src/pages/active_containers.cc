@@ -111,7 +111,7 @@ std::string ActiveContainersPage(const std::string&, EnvMap& env) {
     page += kContainerMetadata;
     page += Say(PagesPhrase::kContainersTitle, env.lang);
     page += kContainerColumns;
-    page += Say(PagesPhrase::kDetailedReport, env.lang);
+    page += Say(PagesPhrase::kProcessesButton, env.lang);
     page += "</msg>\n  </messages>\n";
     page += SelectContainerRows(QxpsContainer(id), id);
     page += "</doc>";
@@ -119,7 +119,7 @@ std::string ActiveContainersPage(const std::string&, EnvMap& env) {
   page = ReplaceAll(page, R"(autoupdate="10")", R"(key="ID" autoupdate="11")");
   page = ReplaceAll(page, "</messages>",
                     R"(<msg name="short_edit">)" +
-                        std::string(Say(PagesPhrase::kDetailedReport, env.lang)) +
+                        std::string(Say(PagesPhrase::kProcessesButton, env.lang)) +
                         "</msg></messages>");
   return PeriodListInserts(std::move(page), env, "metadata");
 }

@@ -19,6 +19,7 @@ enum class PagesPhrase : uint16_t {
   kStatsFullName,
   kStatsState,
   kDetailedReport,
+  kProcessesButton,
   // The usage report.
   kReportUser,
   kReportDate,
