@@ -185,7 +185,9 @@ std::vector<Scenario> Scenarios() {
       {"usage report", "showuserstats", "30", {{"PARAM_elid", "web1"}}, kList, {}, {},
        {"CPU usage", "Averaging period", "<val key=\"60\">1 hour</val>", "Refresh"}},
       {"container", "showactiveqx", "30", {{"PARAM_elid", "1001"}}, kList, {}, {},
-       {"Active QX containers", "Processes"}},
+       {"Active QX containers", "<msg name=\"ID\">Container</msg>", "<msg name=\"PNO\">#</msg>",
+        "<msg name=\"MEM\">Memory, %</msg>", "<msg name=\"VMEM\">Virtual memory</msg>",
+        "<msg name=\"short_edit\">Processes</msg>"}},
       {"container overview", "showactiveqx", "30", {}, kList, {}, {},
        {"<msg name=\"short_edit\">Processes</msg></messages>"}, false},
   };
