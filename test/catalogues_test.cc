@@ -119,7 +119,8 @@ std::vector<std::string> Words(std::string_view text) {
 }
 
 /// The words written in capitals: abbreviations that English writes so.
-const std::set<std::string> kAbbreviations = {"CPU", "FAIL", "FIFO", "ID", "PATH", "PID", "QX", "XML"};
+const std::set<std::string> kAbbreviations = {"CPU", "FAIL", "FIFO", "ID",
+                                               "PATH", "PID", "QX", "XML"};
 /// The names that English writes with a capital inside a sentence.
 const std::set<std::string> kNames = {"MiB", "Zembra"};
 

@@ -386,7 +386,8 @@ TEST_F(LimitsTest, EachFailureNoticeNamesWhatFailed) {
       {"lim1", "on", {{"qxctl", {"set-user", "--username=lim1"}}},
        {{"ru", "Не удалось применить лимиты QX для lim1"},
         {"en", "Could not apply the QX limits to lim1."}}},
-      {"both1", "off", {{"zbrctl", {"--disable", "both1"}}, {"qxctl", {"set-user", "--username=both1"}}},
+      {"both1", "off",
+       {{"zbrctl", {"--disable", "both1"}}, {"qxctl", {"set-user", "--username=both1"}}},
        {{"ru", "Не удалось применить лимиты QX для both1. Переключатель изоляции Zembra для both1 "
                "не применён"},
         {"en", "Could not apply the QX limits to both1. The Zembra isolation switch for both1 was "

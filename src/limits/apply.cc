@@ -29,6 +29,12 @@ void AddOnce(const std::string& name, std::vector<std::string>* names) {
 
 }  // namespace
 
+std::string NameList(const std::vector<std::string>& names, Lang lang) {
+  if (names.size() < 2) return Join(names, ", ");
+  return SayWith(LimitsPhrase::kLastOfNames, lang,
+                 {Join({names.begin(), names.end() - 1}, ", "), names.back()});
+}
+
 void FailureNotice::FailedLimits(const std::string& record) {
   if (record == "default") {
     defaults_ = true;
@@ -43,10 +49,11 @@ std::string FailureNotice::Text() const {
   std::vector<std::string> sentences;
   if (defaults_) sentences.emplace_back(Say(LimitsPhrase::kDefaultLimitsNotApplied, lang_));
   if (!records_.empty())
-    sentences.push_back(SayWith(LimitsPhrase::kLimitsNotApplied, lang_, {Join(records_, ", ")}));
+    sentences.push_back(
+        SayWith(LimitsPhrase::kLimitsNotApplied, lang_, {NameList(records_, lang_)}));
   if (!switches_.empty())
     sentences.push_back(
-        SayWith(LimitsPhrase::kIsolationNotSwitched, lang_, {Join(switches_, ", ")}));
+        SayWith(LimitsPhrase::kIsolationNotSwitched, lang_, {NameList(switches_, lang_)}));
   sentences.insert(sentences.end(), sentences_.begin(), sentences_.end());
   const std::string_view joint = lang_.record().sentence_joint;
   std::string text;

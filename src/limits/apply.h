@@ -40,6 +40,9 @@ struct LimitRuns {
 /// removed, in one run that has an argument for every limit.
 LimitRuns LimitRunsFor(const EnvMap& env);
 
+/// `names` as a notice lists them in `lang`: "web1, web2 and shop".
+std::string NameList(const std::vector<std::string>& names, Lang lang);
+
 /// What went wrong in a request's work that the acting panel user is to
 /// know: gathered while the work runs, told in one notification after it,
 /// in the request's language.
@@ -60,7 +63,7 @@ class FailureNotice {
 
   /// The notification: that limits could not be applied to the defaults
   /// or to the failed records, that the isolation switch of the failed
-  /// users was not applied (each name once, in order, separated by ", "),
+  /// users was not applied (each name once, in order, in a NameList),
   /// then the other sentences, joined as the language joins them. Empty
   /// when nothing went wrong.
   std::string Text() const;

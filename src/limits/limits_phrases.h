@@ -33,6 +33,7 @@ enum class LimitsPhrase : uint16_t {
   kMiBValue,
   kCountValue,
   // Notifications; %1, %2 stand for the names and failures they report.
+  kLastOfNames,
   kLimitsNotApplied,
   kDefaultLimitsNotApplied,
   kIsolationNotSwitched,
