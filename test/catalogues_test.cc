@@ -119,7 +119,8 @@ std::vector<std::string> Words(std::string_view text) {
 }
 
 /// The words written in capitals: abbreviations that English writes so.
-const std::set<std::string> kAbbreviations = {"CPU", "FAIL", "ID", "PATH", "PID", "QX", "XML"};
+const std::set<std::string> kAbbreviations = {"CPU", "FAIL", "FIFO", "ID",
+                                               "PATH", "PID", "QX", "XML"};
 /// The names that English writes with a capital inside a sentence.
 const std::set<std::string> kNames = {"MiB", "Zembra"};
 
@@ -146,6 +147,16 @@ std::string EnglishFault(TextKind kind, std::string_view text) {
     }
     return "";
   };
+  // Where a sentence ends inside the text, the next one begins: a caption
+  // or a prefix is one phrase, and every other sentence begins with a
+  // capital, as the first of a notice or a terminal line does.
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    if ((text[i] != '.' && text[i] != '?' && text[i] != '!') || text[i + 1] != ' ') continue;
+    if (kind == TextKind::kCaption || kind == TextKind::kPrefix)
+      return "a caption is one phrase, not sentences";
+    if (IsLetter(text[i + 2]) && !IsUpper(text[i + 2]))
+      return "a sentence after \"" + std::string(text.substr(0, i + 1)) + "\" begins in lower case";
+  }
   switch (kind) {
     case TextKind::kCaption:
       if (text.ends_with('.') || text.ends_with(' ')) return "a caption ends with its last word";

@@ -127,7 +127,7 @@ std::vector<Scenario> Scenarios() {
        {"Zembra isolation for new1 was not changed: the user database could not be read ("}},
       {"picked preset not named", "user.edit", "30",
        {{"REQUEST_METHOD", "POST"}, {"PARAM_elid", "web1"}, {"PARAM_sv_field", "preset"}},
-       user_form, {}, {}, {"<msg>No preset was chosen.</msg>", "Program error"}},
+       user_form, {}, {}, {"<msg>No preset was chosen.</msg>", "msg=\"Plugin error\""}},
       {"picked preset not whole", "user.edit", "30",
        {{"PARAM_elid", "web1"}, {"PARAM_sv_field", "preset"}, {"PARAM_preset", "basic"}},
        user_form, Fails("mgrctl", {"-m", "ispmgr", "preset.edit"}), {},
@@ -140,7 +140,7 @@ std::vector<Scenario> Scenarios() {
        {"<msg>Could not read the panel's XML document.</msg>"}},
       // The preset form.
       {"preset form", "preset.edit", "30", With(get, {{"PARAM_elid", "basic"}}), preset_form, {},
-       {}, {"QX limits and isolation", "Number of processes is not limited"}},
+       {}, {"QX limits and isolation", "Process count is not limited"}},
       {"preset form before -init", "preset.edit", "30", With(get, {{"PARAM_elid", "basic"}}),
        preset_form, {},
        [](TestHost& host) {
@@ -179,15 +179,17 @@ std::vector<Scenario> Scenarios() {
        Fails("qxctl", {"delete-user"}, -9), {}, {"Could not remove the QX limits of user web1 ("}},
       // The plugin's own pages.
       {"statistics list", "showstatqx", "30", {}, kList, {}, {},
-       {"QX usage statistics ", "Detailed report", "<fullname>Пётр</fullname>"}},
+       {"Resource usage ", "Detailed report", "<fullname>Пётр</fullname>"}},
       {"statistics list of an ordinary user", "showstatqx", "16", {}, kList, {}, {},
-       {"<val msg=\"yes\" key=\"today\">Current day</val>", "All time"}},
+       {"<val msg=\"yes\" key=\"today\">Today</val>", "All time"}},
       {"usage report", "showuserstats", "30", {{"PARAM_elid", "web1"}}, kList, {}, {},
        {"CPU usage", "Averaging period", "<val key=\"60\">1 hour</val>", "Refresh"}},
       {"container", "showactiveqx", "30", {{"PARAM_elid", "1001"}}, kList, {}, {},
-       {"Active QX containers", "Detailed report"}},
+       {"Active QX containers", "<msg name=\"ID\">Container</msg>", "<msg name=\"PNO\">#</msg>",
+        "<msg name=\"MEM\">Memory, %</msg>", "<msg name=\"VMEM\">Virtual memory</msg>",
+        "<msg name=\"short_edit\">Processes</msg>"}},
       {"container overview", "showactiveqx", "30", {}, kList, {}, {},
-       {"<msg name=\"short_edit\">Detailed report</msg></messages>"}, false},
+       {"<msg name=\"short_edit\">Processes</msg></messages>"}, false},
   };
 }
 

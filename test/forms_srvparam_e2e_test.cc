@@ -196,7 +196,7 @@ TEST(ServerDefaultsFormTest, AModeThatCannotBeReadIsNeverToggledAndAFailedToggle
        "(zbrctl --show-mode: signal: Killed)"},
       {"mode unknown, no switch submitted", 1, 0, {}, {write}, ""},
       {"the toggle fails", 0, 3, {{"PARAM_qxfs", "off"}}, {kToggle, write},
-       "Не удалось применить лимиты QX для default"},
+       "Режим изоляции Zembra по умолчанию не изменён (zbrctl --toggle-mode: exit status 3)"},
   };
   for (const Case& c : cases) {
     TestHost host;

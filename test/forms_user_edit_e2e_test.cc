@@ -303,7 +303,7 @@ TEST_F(UserFormTest, FailedRunsAreNotifiedOnceAfterTheWorkAndFailedRemovalsNever
        {{"zbrctl", "--enable", "new1"},
         {"qxctl", "delete-user", "--username=new1"},
         mixture,
-        Notice("root", "Не удалось применить лимиты QX для new1")},
+        Notice("root", "Переключатель изоляции Zembra для new1 не применён")},
        true},
   };
   const std::string form = Fixture("user_edit_form.xml");
@@ -392,7 +392,7 @@ TEST_F(UserFormTest, AHostWithoutTheIsolationToolHasIsolationOff) {
       host_.Calls(),
       (Calls{kListUsers,
              QxctlWriteCall("set-user", "--username=web1", {{"qxcpu", "--cpu=unlimited"}}, ""),
-             Notice("root", "Не удалось применить лимиты QX для web1")}));
+             Notice("root", "Переключатель изоляции Zembra для web1 не применён")}));
   EXPECT_NE(host_.LogLines().back().find(R"("args":"--enable web1","status":"not started: )"),
             std::string::npos);
 }

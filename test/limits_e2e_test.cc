@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "base/env_map.h"
 #include "base/log.h"
@@ -342,7 +343,8 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsThatRanOnlyLogged) {
                    {"zbrctl", "--enable", "web2"},
                    {"qxctl", "delete-user", "--username=web2"},
                    web2_write,
-                   Notice("admin", "Не удалось применить лимиты QX для web1, web2")}));
+                   Notice("admin", "Не удалось применить лимиты QX для web2. Переключатель "
+                                   "изоляции Zembra для web1 не применён")}));
   const std::string error = R"({"level":"ERROR","time":"T","msg":"limits tool failed",)";
   const std::string info = R"({"level":"INFO","time":"T","msg":"limits tool failed",)";
   EXPECT_EQ(
@@ -365,6 +367,46 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsThatRanOnlyLogged) {
   EXPECT_EQ(quiet.Text(), "");
   EXPECT_EQ(TakeCalls(),
             (Calls{kDeleteWeb1, QxctlWriteCall("delete-user", "--username=web1", {}, "")}));
+}
+
+TEST_F(LimitsTest, EachFailureNoticeNamesWhatFailed) {
+  // Each case is a user of its own, so that its failing run is its alone.
+  struct Case {
+    const char* user;
+    const char* qxfs;
+    std::vector<std::pair<std::string, std::vector<std::string>>> failing;
+    std::map<std::string_view, std::string> want;  // by language code
+  } cases[] = {
+      {"sw1", "on", {{"zbrctl", {"--enable", "sw1"}}},
+       {{"ru", "Переключатель изоляции Zembra для sw1 не применён"},
+        {"en", "The Zembra isolation switch for sw1 was not applied."}}},
+      {"sw2", "off", {{"zbrctl", {"--disable", "sw2"}}},
+       {{"ru", "Переключатель изоляции Zembra для sw2 не применён"},
+        {"en", "The Zembra isolation switch for sw2 was not applied."}}},
+      {"lim1", "on", {{"qxctl", {"set-user", "--username=lim1"}}},
+       {{"ru", "Не удалось применить лимиты QX для lim1"},
+        {"en", "Could not apply the QX limits to lim1."}}},
+      {"both1", "off",
+       {{"zbrctl", {"--disable", "both1"}}, {"qxctl", {"set-user", "--username=both1"}}},
+       {{"ru", "Не удалось применить лимиты QX для both1. Переключатель изоляции Zembra для both1 "
+               "не применён"},
+        {"en", "Could not apply the QX limits to both1. The Zembra isolation switch for both1 was "
+               "not applied."}}},
+  };
+  for (const Case& c : cases) {
+    host_.AddUser(c.user, host_.Root());
+    for (const auto& [tool, args] : c.failing) host_.Answer(tool, args, "", 3);
+    const EnvMap env = Env({{"PARAM_elid", c.user}, {"PARAM_qxfs", c.qxfs},
+                            {"PARAM_qxcputype", "Custom"}, {"PARAM_qxcpu", "50"}});
+    for (const Lang lang : Lang::All()) {
+      SCOPED_TRACE(std::string(c.user) + " " + std::string(LangCode(lang)));
+      FailureNotice notice(lang);
+      ChangeZembra(env, &notice);
+      ChangeLimits(env, &notice);
+      ASSERT_TRUE(c.want.contains(LangCode(lang)));
+      EXPECT_EQ(notice.Text(), c.want.at(LangCode(lang)));
+    }
+  }
 }
 
 TEST_F(LimitsTest, RemovalsKilledOrNotStartedAreReported) {
@@ -420,7 +462,7 @@ TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) 
   EnvMap refused = Env({{"AUTH_USER", "admin"}, {"PARAM_elid", "-x"}});
   FailureNotice refusal(Lang::kRu);
   ChangeZembra(refused, &refusal);
-  EXPECT_EQ(refusal.Text(), "Не удалось применить лимиты QX для -x");
+  EXPECT_EQ(refusal.Text(), "Переключатель изоляции Zembra для -x не применён");
   EXPECT_EQ(TakeCalls(), Calls{});
   EXPECT_EQ(Log().back(), R"({"level":"ERROR","time":"T","msg":"limits tool failed",)"
                           R"("program":"/usr/sbin/zbrctl","args":"--enable -x",)"

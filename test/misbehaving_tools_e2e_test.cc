@@ -367,6 +367,7 @@ TEST(MisbehavingTools, AContainerPageThatItsDecorationWouldTakePastItsBoundIsAFa
 /// is a FIFO, both as "UNREADABLE".
 std::string Unreadable(std::string text) {
   text = ReplaceAll(text, " is a FIFO, not a regular file", " UNREADABLE");
+  text = ReplaceAll(text, " — FIFO, а не обычный файл", " UNREADABLE");
   for (size_t at; (at = text.find(" holds more than ")) != std::string::npos;) {
     const size_t end = text.find(" bytes", at);
     if (end == std::string::npos) break;

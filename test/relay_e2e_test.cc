@@ -683,8 +683,8 @@ TEST_F(RelayTest, OversizedAndBrokenBodiesAreRefused) {
   EXPECT_EQ(reply.status, 200) << reply.body;
   const std::vector<std::string> messages = Messages(TestHost::Output(server_).err);
   if (!messages.empty()) {
-    EXPECT_EQ(messages, std::vector<std::string>{"Соединение отклонено: the other end has no owner "
-                                                 "(closed before it was accepted)"});
+    EXPECT_EQ(messages, std::vector<std::string>{"Соединение отклонено: клиент отключился раньше, "
+                                                 "чем его соединение было принято"});
   }
 }
 
@@ -837,7 +837,43 @@ TEST_F(RelayTest, AnotherUsersConnectionsAreClosedUnreadAndHoldNothingUp) {
   // Said on stderr, counted once a second after the first.
   EXPECT_EQ(RefusalsSaid(server_, 65), 65) << TestHost::Output(server_).err;
   for (const std::string& m : Messages(TestHost::Output(server_).err)) {
-    EXPECT_TRUE(m.ends_with(": the other end belongs to the user 65534")) << m;
+    EXPECT_TRUE(m.ends_with(": клиент работает от другого пользователя (uid 65534)")) << m;
+  }
+}
+
+TEST_F(RelayTest, RefusalsAreSaidInTheTerminalsLanguage) {
+  struct Case {
+    const char* locale;
+    std::string announced;
+    std::string refused;
+  } cases[] = {
+      {"C", "Server starting on port",
+       "Соединение отклонено: клиент работает от другого пользователя (uid 65534)"},
+      {"ru_RU.UTF-8", "Server starting on port",
+       "Соединение отклонено: клиент работает от другого пользователя (uid 65534)"},
+      {"en_US.UTF-8", "Starting the debug server on port",
+       "Connection refused: the client runs as another user (uid 65534)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    port_ = FreePort();
+    server_ = host_.Spawn(WithPort({.env = {{"LANG", c.locale}}, .args = {"-debug"}}));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TestHost::Output(server_).out.find(c.announced) == std::string::npos) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << TestHost::Output(server_).out;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int port = port_;
+    {
+      const OtherUser other([port] { return Connect(port) >= 0; });
+      while (Messages(TestHost::Output(server_).err).empty() &&
+             std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(Messages(TestHost::Output(server_).err), std::vector<std::string>{c.refused});
+    TestHost::Stop(server_);
+    server_ = Spawned();
+    fs::remove(host_.Path("/tmp/myprogram.pid"));
   }
 }
 
@@ -863,7 +899,7 @@ TEST_F(RelayTest, ARequestWhoseClientHasGoneBeforeItWasTakenIsNotRead) {
   EXPECT_EQ(RefusalsSaid(server_, 1), 1);
   EXPECT_EQ(Messages(TestHost::Output(server_).err),
             std::vector<std::string>{
-                "Соединение отклонено: the other end has no owner (closed before it was accepted)"});
+                "Соединение отклонено: клиент отключился раньше, чем его соединение было принято"});
   const std::string out = TestHost::Output(server_).out;
   EXPECT_NE(out.find("\nours\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("stolen"), std::string::npos) << out;
@@ -944,7 +980,8 @@ TEST_F(RelayTest, AClientBoundToTheLoopbackDeviceOnARootListenersPortIsNotRead) 
   EXPECT_EQ(outcome, "closed");
   EXPECT_EQ(RefusalsSaid(server_, 1), 1);
   const std::vector<std::string> refused = {
-      "Соединение отклонено: the other end cannot be found (gone, or bound to a device)"};
+      "Соединение отклонено: клиента не найти: он уже отключился или привязан к сетевому "
+      "устройству"};
   EXPECT_EQ(Messages(TestHost::Output(server_).err), refused);
   EXPECT_EQ(TestHost::Output(server_).out.find("stolen"), std::string::npos);
 }

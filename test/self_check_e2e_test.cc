@@ -3,6 +3,7 @@
 // the exit status follows. -check runs only the three read-only queries,
 // and -version prints the version the packages carry.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "test_host.h"
@@ -78,6 +80,14 @@ std::vector<std::string> CheckLines(const std::string& out) {
   return lines;
 }
 
+/// The id of a process that has ended and been waited for.
+pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
 TEST(SelfCheck, HealthyHostIsAllOkAndOnlyAsks) {
   TestHost host;
   InstallPlugin(host);
@@ -130,13 +140,14 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
        "FAIL  tool qxctl: ", "chmod 0755 "},
       {"one panel user without a record",
        [](TestHost& h) { h.Answer("mgrctl", {"-m", "ispmgr", "user"}, "name=web1\nname=a\n"); },
-       "warn  limits records of the panel users: 1 panel user has none: a", "saving a user's form"},
+       "warn  limits records of the panel users: 1 panel user has no record: a",
+       "saving the user's form"},
       {"log is a FIFO",
        [](TestHost& h) {
          fs::remove(h.Path("/var/log/qxplugin.log"));
          ASSERT_EQ(::mkfifo(h.Path("/var/log/qxplugin.log").c_str(), 0600), 0);
        },
-       "FAIL  log: ", "the plugin waits on it or its entries are lost"},
+       "FAIL  log: ", "requests and -init fail when it cannot be opened for writing"},
       {"description is a FIFO",
        [](TestHost& h) {
          fs::remove(h.Path("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml"));
@@ -174,15 +185,15 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
       {"unknown isolation mode",
        [](TestHost& h) { h.Answer("zbrctl", {"--show-mode"}, "maybe\n"); },
        "warn  isolation mode (zbrctl --show-mode): unknown mode \"maybe\"",
-       "reads as isolation off"},
+       "the forms take it for isolation off"},
       {"panel users without records",
        [](TestHost& h) {
          h.Answer("mgrctl", {"-m", "ispmgr", "user"},
                   "name=web1\nname=a\nname=b\nname=c\nname=d\nname=e\nname=f\n");
        },
-       "warn  limits records of the panel users: 6 panel users have none: a, b, c, d, e and 1 "
+       "warn  limits records of the panel users: 6 panel users have no record: a, b, c, d, e and 1 "
        "more",
-       "saving a user's form"},
+       "saving the user's form"},
       {"no isolation tool",
        [](TestHost& h) { fs::remove(h.Path("/usr/sbin/zbrctl")); },
        "warn  tool zbrctl: ", "install the Zembra isolation tool"},
@@ -203,8 +214,46 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
          text.erase(from, to + 13 - from);
          h.WriteFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", text);
        },
-       "FAIL  menus: the ispmanager 6 menu (modernmenu) lacks showuserstats (level user)",
-       "the plugin's pages cannot be reached from that menu: reinstall the package"},
+       "FAIL  menus: the ispmanager 6 menu (modernmenu) lacks showuserstats (level user) -> ",
+       "the panel shows no entry for a page that its menu lacks: reinstall the package"},
+      {"page missing from the classic menu only",
+       [](TestHost& h) {
+         std::string text = h.ReadFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml");
+         text.erase(text.find("<node name=\"showactiveqx\"/>"), 27);
+         h.WriteFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", text);
+       },
+       "FAIL  menus: the ISPmanager 5 menu (mainmenu) lacks showactiveqx (level admin+) -> ",
+       "the panel shows no entry for a page that its menu lacks: reinstall the package"},
+      {"declared function in no menu",
+       [](TestHost& h) {
+         std::string text = h.ReadFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml");
+         text.insert(text.find("<func name="), "<func name=\"qxextra\"/>");
+         h.WriteFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", text);
+       },
+       "warn  description: ", "reinstall the package"},
+      {"menu node that is no function and no group",
+       [](TestHost& h) {
+         std::string text = h.ReadFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml");
+         text.insert(text.find("<node name=\"showstatqx\"/>"), "<node name=\"qxnothing\"/>");
+         h.WriteFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml", text);
+       },
+       "warn  menus: the ISPmanager 5 menu (mainmenu) lists qxnothing (level admin+), which is "
+       "neither a function of the handler nor a group -> ",
+       "the panel shows no such entry"},
+      {"icon linked out of the skins folder",
+       [](TestHost& h) {
+         const std::string icon = h.Path("/usr/local/mgr5/skins/qx-isp-plugin/showstatqx.svg");
+         fs::remove(icon);
+         fs::create_symlink("/etc/shadow", icon);
+       },
+       "warn  menu icons: ", "the ispmanager 6 menu shows that entry without an icon"},
+      {"icon is a directory",
+       [](TestHost& h) {
+         const std::string icon = h.Path("/usr/local/mgr5/skins/qx-isp-plugin/showstatqx.svg");
+         fs::remove(icon);
+         fs::create_directory(icon);
+       },
+       "warn  menu icons: ", "the ispmanager 6 menu shows that entry without an icon"},
       {"page in no menu",
        [](TestHost& h) {
          std::string text = h.ReadFile("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml");
@@ -239,6 +288,9 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
       {"stale PID file",
        [](TestHost& h) { h.WriteFile("/tmp/myprogram.pid", std::to_string(::getpid())); },
        "warn  debug relay: stale PID file ", "the next panel request removes it"},
+      {"stale PID file of an ended process",
+       [](TestHost& h) { h.WriteFile("/tmp/myprogram.pid", std::to_string(EndedProcess())); },
+       "warn  debug relay: stale PID file ", "the next panel request removes it"},
       {"unreadable host totals",
        [](TestHost& h) { fs::remove(h.Path("/proc/cpuinfo")); },
        "FAIL  host totals: ", "/proc must be mounted"},
@@ -253,7 +305,8 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
     std::vector<std::string> broken;
     for (const std::string& line : CheckLines(o.out))
       if (line.rfind("ok    ", 0) != 0) broken.push_back(line);
-    ASSERT_EQ(broken.size(), 1u) << o.out;
+    EXPECT_EQ(broken.size(), 1u) << o.out;
+    if (broken.size() != 1) continue;  // the other cases still run
     EXPECT_EQ(broken[0].rfind(c.line_start, 0), 0u) << broken[0];
     const size_t arrow = broken[0].find(" -> ");
     ASSERT_NE(arrow, std::string::npos) << broken[0];
@@ -265,7 +318,21 @@ TEST(SelfCheck, EachBreakageTurnsExactlyItsCheck) {
     if (c.what == "icon removed") {
       EXPECT_NE(broken[0].find("/qx-isp-plugin/showstatqx.svg is missing -> "), std::string::npos);
     }
-    if (c.what.ends_with("is a FIFO")) {
+    // What the line finds, where the start of the line does not show it.
+    const std::map<std::string, std::string> found = {
+        {"icon linked out of the skins folder",
+         "/qx-isp-plugin/showstatqx.svg leads out of " + host.Path("/usr/local/mgr5/skins/") +
+             " -> "},
+        {"icon is a directory", "/qx-isp-plugin/showstatqx.svg is a directory, not a regular file"},
+        {"stale PID file", ": process " + std::to_string(::getpid()) +
+                               " is running, but it is not our debug server -> "},
+        {"stale PID file of an ended process", " has ended -> "},
+        {"declared function in no menu", " names qxextra, which the plugin does not serve -> "},
+    };
+    if (found.contains(c.what)) {
+      EXPECT_NE(broken[0].find(found.at(c.what)), std::string::npos) << broken[0];
+    }
+        if (c.what.ends_with("is a FIFO")) {
       EXPECT_NE(broken[0].find(" is a FIFO, not a regular file -> "), std::string::npos)
           << broken[0];
     }
@@ -320,6 +387,72 @@ TEST(SelfCheck, SpeaksTheTerminalsLanguageAndKeepsItsKeywords) {
       EXPECT_NE(o.out.find("ok    ресурсы хоста: 2 процессора, память 4000 МиБ, своп 2000 МиБ\n"),
                 std::string::npos)
           << o.out;
+    }
+  }
+}
+
+TEST(SelfCheck, WhatItFindsIsSaidInOneLanguage) {
+  // Each broken host's one line, in each language, up to its advice: no
+  // word of our own in the other language.
+  const std::string addon = "/usr/local/mgr5/etc/sql/preset.addon";
+  struct Case {
+    std::string what;
+    std::function<void(TestHost&)> brk;
+    std::map<std::string_view, std::string> line;  // by language code; R/ is the root
+  } cases[] = {
+      {"log is a FIFO",
+       [](TestHost& h) {
+         fs::remove(h.Path("/var/log/qxplugin.log"));
+         ASSERT_EQ(::mkfifo(h.Path("/var/log/qxplugin.log").c_str(), 0600), 0);
+       },
+       {{"ru", "FAIL  журнал: R/var/log/qxplugin.log — FIFO, а не обычный файл -> "},
+        {"en", "FAIL  log: R/var/log/qxplugin.log is a FIFO, not a regular file -> "}}},
+      {"description is a directory",
+       [](TestHost& h) {
+         fs::remove(h.Path("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml"));
+         fs::create_directory(h.Path("/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml"));
+       },
+       {{"ru", "FAIL  описание: R/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml — каталог, а не "
+               "обычный файл -> "},
+        {"en", "FAIL  description: R/usr/local/mgr5/etc/xml/ispmgr_mod_qx.xml is a directory, "
+               "not a regular file -> "}}},
+      {"addon folder missing",
+       [addon](TestHost& h) { fs::remove_all(h.Path(addon)); },
+       {{"ru", "FAIL  файлы дополнений пресетов: R" + addon + "/ отсутствует -> "},
+        {"en", "FAIL  preset addon files: R" + addon + "/ is missing -> "}}},
+      {"addon file missing",
+       [addon](TestHost& h) { fs::remove(h.Path(addon + "/qxfs")); },
+       {{"ru", "FAIL  файлы дополнений пресетов: R" + addon + "/qxfs отсутствует -> "},
+        {"en", "FAIL  preset addon files: R" + addon + "/qxfs is missing -> "}}},
+      {"no processor",
+       [](TestHost& h) { h.WriteFile("/proc/cpuinfo", "model name : x\n"); },
+       {{"ru", "FAIL  ресурсы хоста: в R/proc/cpuinfo нет ни одной строки processor -> "},
+        {"en", "FAIL  host totals: no processor in R/proc/cpuinfo -> "}}},
+      {"cpuinfo is a FIFO",
+       [](TestHost& h) {
+         fs::remove(h.Path("/proc/cpuinfo"));
+         ASSERT_EQ(::mkfifo(h.Path("/proc/cpuinfo").c_str(), 0600), 0);
+       },
+       {{"ru", "FAIL  ресурсы хоста: R/proc/cpuinfo — FIFO, а не обычный файл -> "},
+        {"en", "FAIL  host totals: R/proc/cpuinfo is a FIFO, not a regular file -> "}}},
+  };
+  for (const Case& c : cases) {
+    for (const Lang lang : Lang::All()) {
+      SCOPED_TRACE(c.what + " " + std::string(LangCode(lang)));
+      ASSERT_TRUE(c.line.contains(LangCode(lang)));
+      TestHost host;
+      InstallPlugin(host);
+      c.brk(host);
+      AnswerQueries(host);
+      const Outcome o = host.Run(Check(std::string(lang.record().locale_prefixes[0])));
+      std::vector<std::string> broken;
+      for (const std::string& line : CheckLines(o.out))
+        if (line.rfind("ok    ", 0) != 0) broken.push_back(line);
+      EXPECT_EQ(broken.size(), 1u) << o.out;
+      if (broken.size() != 1) continue;  // the other cases still run
+      std::string want = c.line.at(LangCode(lang));
+      want.replace(want.find("R/"), 1, host.Root());
+      EXPECT_EQ(broken[0].substr(0, broken[0].find(" -> ") + 4), want);
     }
   }
 }
@@ -404,7 +537,7 @@ TEST(SelfCheck, LargeAnswersOfABusyHostAreCounted) {
   EXPECT_NE(o.out.find("ok    panel users (mgrctl -m ispmgr user): 10000 users\n"),
             std::string::npos)
       << o.out;
-  EXPECT_NE(o.out.find("ok    limits records of the panel users: none missing\n"),
+  EXPECT_NE(o.out.find("ok    limits records of the panel users: every panel user has one\n"),
             std::string::npos)
       << o.out;
 }

@@ -49,6 +49,10 @@ const Locale kLocales[] = {
     {"English messages", {{"LC_MESSAGES", "en_GB.UTF-8"}, {"LANG", "ru_RU.UTF-8"}}, true},
     {"LANGUAGE first", {{"LANG", "ru_RU.UTF-8"}, {"LANGUAGE", "en:ru"}}, true},
     {"another language", {{"LANG", "de_DE.UTF-8"}}, true},
+    {"LANGUAGE's first entry the plugin speaks",
+     {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "fr:ru:en"}}, false},
+    {"LANGUAGE without an entry the plugin speaks",
+     {{"LANG", "ru_RU.UTF-8"}, {"LANGUAGE", "fr:de"}}, false},
 };
 
 TEST(Terminal, UsageAndOptionErrorsSpeakTheLocale) {

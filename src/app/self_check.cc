@@ -99,6 +99,39 @@ std::string Octal(mode_t mode) {
   return text;
 }
 
+/// What is said of `path`, whose mode is `mode`, where a regular file was
+/// wanted: "PATH is a FIFO, not a regular file".
+std::string NotRegular(const std::string& path, mode_t mode) {
+  AppPhrase phrase = AppPhrase::kCheckIsOddFile;
+  switch (mode & S_IFMT) {
+    case S_IFDIR: phrase = AppPhrase::kCheckIsDirectory; break;
+    case S_IFIFO: phrase = AppPhrase::kCheckIsFifo; break;
+    case S_IFSOCK: phrase = AppPhrase::kCheckIsSocket; break;
+    case S_IFCHR: phrase = AppPhrase::kCheckIsCharDevice; break;
+    case S_IFBLK: phrase = AppPhrase::kCheckIsBlockDevice; break;
+    case S_IFLNK: phrase = AppPhrase::kCheckIsLink; break;
+  }
+  return Text(phrase, {path});
+}
+
+/// NotRegular of `path` when something other than a regular file is
+/// there; "" otherwise (a regular file, or nothing), which the read of it
+/// then tells.
+std::string NotRegularThere(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  return NotRegular(path, st.st_mode);
+}
+
+/// `path` with every link followed, as the kernel resolves it; "" when it
+/// leads nowhere.
+std::string RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  const std::string resolved = real != nullptr ? real : "";
+  std::free(real);
+  return resolved;
+}
+
 /// The folder part of `path`.
 std::string Folder(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
@@ -125,7 +158,7 @@ CheckLine InstalledExecutable(std::string subject, std::string_view fixed, Verdi
             lost + ": " + Text(AppPhrase::kCheckReinstall)};
   }
   if (!S_ISREG(st.st_mode))
-    return Fail(subject, Text(AppPhrase::kCheckNotAFile, {path}), Text(AppPhrase::kCheckReinstall));
+    return Fail(subject, NotRegular(path, st.st_mode), Text(AppPhrase::kCheckReinstall));
   const mode_t mode = st.st_mode & 07777;
   const std::string found =
       Text(AppPhrase::kCheckOwnerMode,
@@ -154,6 +187,8 @@ CheckLine Description(PluginDescription* description, bool* read) {
       Text(AppPhrase::kCheckDescriptionAdvice, {Text(AppPhrase::kCheckReinstall)});
   std::string text, err;
   *read = false;
+  if (const std::string odd = NotRegularThere(path); !odd.empty())
+    return Fail(subject, odd, advice);
   if (!ReadFile(path, kDescriptionLimit, &text, &err)) return Fail(subject, err, advice);
   if (!ReadPluginDescription(text, kHandlerName, description))
     return Fail(subject, Text(AppPhrase::kCheckNotWellFormed, {path}), advice);
@@ -181,42 +216,74 @@ CheckLine Description(PluginDescription* description, bool* read) {
                             {path, kHandlerName, std::to_string(served.size())}));
 }
 
-/// Adds "level/name" to `*entries` for `node` and every entry under it.
+/// Adds "level/name" to `*entries` for `node` and every entry under it,
+/// and to `*odd` "name (level L)" for each that is neither one of `funcs`
+/// nor a group.
 void CollectEntries(const std::string& level, const MenuNode& node,
-                    std::set<std::string>* entries) {
+                    const std::set<std::string>& funcs, std::set<std::string>* entries,
+                    std::vector<std::string>* odd) {
   entries->insert(level + "/" + node.name);
-  for (const MenuNode& n : node.nodes) CollectEntries(level, n, entries);
+  if (node.nodes.empty() && !funcs.contains(node.name))
+    odd->push_back(Text(AppPhrase::kCheckMenuEntryOfLevel, {node.name, level}));
+  for (const MenuNode& n : node.nodes) CollectEntries(level, n, funcs, entries, odd);
 }
 
-/// The menus: each page of the plugin in the classic menu (ISPmanager 5)
-/// and, for the same levels, in the modern one (ispmanager 6).
+/// The menus: each page of the plugin (a function of the handler that the
+/// plugin serves) in the classic menu (ISPmanager 5) and the modern one
+/// (ispmanager 6) of the same levels, and no entry that the panel cannot
+/// show.
 CheckLine Menus(const PluginDescription& description) {
   const std::string subject = Text(AppPhrase::kCheckMenus);
-  const std::string advice = Text(
-      AppPhrase::kCheckMenusAdvice,
-      {Text(AppPhrase::kCheckDescriptionAdvice, {Text(AppPhrase::kCheckReinstall)})});
+  const std::string reinstall =
+      Text(AppPhrase::kCheckDescriptionAdvice, {Text(AppPhrase::kCheckReinstall)});
+  const std::string menu_names[2] = {Text(AppPhrase::kCheckClassicMenu),
+                                     Text(AppPhrase::kCheckModernMenu)};
+  std::set<std::string> served, levels;
+  for (const Route& r : Routes()) served.insert(std::string(r.name));
+  // A page that the description fails to declare is told by its own line.
+  std::set<std::string> funcs = served;
+  funcs.insert(description.funcs.begin(), description.funcs.end());
   std::set<std::string> entries[2];  // classic, modern
-  std::set<std::string> levels;
+  std::vector<std::string> odd[2];
   for (const Menu& menu : description.menus)
-    for (const MenuNode& node : menu.nodes) CollectEntries(menu.level, node, &entries[menu.modern]);
-  std::vector<std::string> unlisted, not_modern;
+    for (const MenuNode& node : menu.nodes)
+      CollectEntries(menu.level, node, funcs, &entries[menu.modern], &odd[menu.modern]);
+  std::vector<std::string> unlisted, lacking[2];
+  size_t pages = 0;
   for (const std::string& func : description.funcs) {
-    bool listed = false;
-    for (const std::string& entry : entries[0]) {
-      if (!entry.ends_with("/" + func)) continue;
-      listed = true;
-      const std::string level = entry.substr(0, entry.size() - func.size() - 1);
-      levels.insert(level);
-      if (!entries[1].contains(entry))
-        not_modern.push_back(Text(AppPhrase::kCheckMenuEntryOfLevel, {func, level}));
+    if (!served.contains(func)) continue;  // the description's line tells of it
+    ++pages;
+    // The levels of each menu that list the page; each lacks it where the
+    // other has it.
+    std::set<std::string> at[2];
+    for (int modern = 0; modern < 2; ++modern)
+      for (const std::string& entry : entries[modern])
+        if (entry.ends_with("/" + func))
+          at[modern].insert(entry.substr(0, entry.size() - func.size() - 1));
+    if (at[0].empty() && at[1].empty()) unlisted.push_back(func);
+    for (int modern = 0; modern < 2; ++modern) {
+      for (const std::string& level : at[modern]) {
+        levels.insert(level);
+        if (!at[1 - modern].contains(level))
+          lacking[1 - modern].push_back(Text(AppPhrase::kCheckMenuEntryOfLevel, {func, level}));
+      }
     }
-    if (!listed) unlisted.push_back(func);
   }
+  std::vector<std::string> faults;
   if (!unlisted.empty())
-    return Fail(subject, Text(AppPhrase::kCheckMenuUnlisted, {Join(unlisted, ", ")}), advice);
-  if (!not_modern.empty())
-    return Fail(subject, Text(AppPhrase::kCheckModernMenuLacks, {Join(not_modern, ", ")}), advice);
-  const size_t pages = description.funcs.size();
+    faults.push_back(Text(AppPhrase::kCheckMenuUnlisted, {Join(unlisted, ", ")}));
+  for (int modern = 0; modern < 2; ++modern)
+    if (!lacking[modern].empty())
+      faults.push_back(
+          Text(AppPhrase::kCheckMenuLacks, {menu_names[modern], Join(lacking[modern], ", ")}));
+  if (!faults.empty())
+    return Fail(subject, Join(faults, "; "), Text(AppPhrase::kCheckMenusAdvice, {reinstall}));
+  for (int modern = 0; modern < 2; ++modern)
+    if (!odd[modern].empty())
+      faults.push_back(
+          Text(AppPhrase::kCheckMenuOddNode, {menu_names[modern], Join(odd[modern], ", ")}));
+  if (!faults.empty())
+    return Warn(subject, Join(faults, "; "), Text(AppPhrase::kCheckMenuOddNodeAdvice, {reinstall}));
   return Ok(subject,
             TextOf(AppPhrase::kCheckMenusOk, pages,
                    {std::to_string(pages),
@@ -236,6 +303,7 @@ CheckLine MenuIcons(const PluginDescription& description) {
   for (const Menu& menu : description.menus)
     for (const MenuNode& node : menu.nodes) CollectIcons(node, &icons);
   std::vector<std::string> faults;
+  const std::string skins = RealPath(host().Path(paths::kSkinsDir));
   for (const std::string& icon : icons) {
     const std::string fixed = IconFile(icon);
     if (fixed.empty()) {
@@ -246,9 +314,13 @@ CheckLine MenuIcons(const PluginDescription& description) {
     struct stat st;
     if (::stat(file.c_str(), &st) != 0) {
       faults.push_back(errno == ENOENT ? Text(AppPhrase::kCheckIconMissing, {file})
-                                       : SysError("stat " + file));
+                                       : SysError(file));
+    } else if (!RealPath(file).starts_with(skins + "/")) {
+      // The panel serves what the skins folder holds: not what a link
+      // there leads to elsewhere.
+      faults.push_back(Text(AppPhrase::kCheckIconLeaves, {file, host().Path(paths::kSkinsDir)}));
     } else if (!S_ISREG(st.st_mode)) {
-      faults.push_back(Text(AppPhrase::kCheckNotAFile, {file}));
+      faults.push_back(NotRegular(file, st.st_mode));
     }
   }
   if (!faults.empty())
@@ -277,7 +349,7 @@ CheckLine Log() {
   // What is not a regular file holds the plugin up (a FIFO nobody reads)
   // or keeps no entries.
   const auto not_regular = [&](mode_t mode) {
-    return Fail(subject, NotARegularFile(path, mode), Text(AppPhrase::kCheckLogNotRegularAdvice));
+    return Fail(subject, NotRegular(path, mode), Text(AppPhrase::kCheckLogNotRegularAdvice));
   };
   struct stat st;
   if (fd < 0 && errno == ENXIO && ::stat(path.c_str(), &st) == 0) return not_regular(st.st_mode);
@@ -488,7 +560,11 @@ CheckLine HostTotals() {
   const std::string subject = Text(AppPhrase::kCheckHostTotals);
   SystemInfo sys;
   std::string err;
-  if (!ReadSystemInfo(&sys, &err))
+  for (const std::string_view fixed : {paths::kMeminfo, paths::kCpuinfo}) {
+    if (const std::string odd = NotRegularThere(host().Path(fixed)); !odd.empty())
+      return Fail(subject, odd, Text(AppPhrase::kCheckHostTotalsAdvice));
+  }
+  if (!ReadSystemInfo(options().console_lang, &sys, &err))
     return Fail(subject, err, Text(AppPhrase::kCheckHostTotalsAdvice));
   return Ok(subject, TextOf(AppPhrase::kCheckHostTotalsOk, static_cast<uint64_t>(sys.cpu),
                             {std::to_string(sys.cpu), std::to_string(sys.mem),

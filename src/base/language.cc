@@ -1,6 +1,7 @@
 #include "base/language.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "base/text.h"
 
@@ -24,19 +25,23 @@ std::string_view LangCode(Lang lang) { return lang.record().code; }
 
 Lang LocaleLang(std::string_view lc_all, std::string_view lc_messages, std::string_view lang,
                 std::string_view language) {
-  std::string_view locale = !lc_all.empty() ? lc_all : !lc_messages.empty() ? lc_messages : lang;
+  const std::string_view locale =
+      !lc_all.empty() ? lc_all : !lc_messages.empty() ? lc_messages : lang;
   const std::string_view name = locale.substr(0, locale.find_first_of(".@"));
   if (name.empty() || name == "C" || name == "POSIX") return Lang::kRu;
-  for (const std::string_view entry : Split(language, ':')) {
-    if (entry.empty()) continue;
-    locale = entry;
-    break;
-  }
-  for (const Lang candidate : Lang::All()) {
-    for (const std::string_view prefix : candidate.record().locale_prefixes)
-      if (!prefix.empty() && locale.starts_with(prefix)) return candidate;
-  }
-  return kOtherLocales;
+  // The language that `wanted` (a locale or a LANGUAGE entry) begins with.
+  const auto known = [](std::string_view wanted) -> std::optional<Lang> {
+    for (const Lang candidate : Lang::All()) {
+      for (const std::string_view prefix : candidate.record().locale_prefixes)
+        if (!prefix.empty() && wanted.starts_with(prefix)) return candidate;
+    }
+    return std::nullopt;
+  };
+  // LANGUAGE's entries in turn, as gettext tries its catalogues: the first
+  // that names a language the plugin speaks.
+  for (const std::string_view entry : Split(language, ':'))
+    if (const std::optional<Lang> found = known(entry)) return *found;
+  return known(locale).value_or(kOtherLocales);
 }
 
 Lang TerminalLang() {

@@ -135,9 +135,9 @@ std::string_view LangCode(Lang lang);
 /// empty alike), read as gettext reads them: the locale is the first of
 /// LC_ALL, LC_MESSAGES and LANG that is not empty. No locale, C or POSIX
 /// (with or without a suffix such as ".UTF-8") is Russian, whatever
-/// LANGUAGE says; otherwise the first entry of LANGUAGE, when there is
-/// one, else the locale, names the language: the language whose locale
-/// prefix it begins with, or English when none does.
+/// LANGUAGE says; otherwise, as gettext walks it, the first entry of
+/// LANGUAGE that begins with a language's locale prefix names it, and
+/// without one the locale does; English when neither names a language.
 Lang LocaleLang(std::string_view lc_all, std::string_view lc_messages, std::string_view lang,
                 std::string_view language);
 /// LocaleLang of this process's environment.

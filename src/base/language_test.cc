@@ -83,6 +83,14 @@ TEST(Language, TerminalLanguageFollowsTheLocaleAsGettextReadsIt) {
       {"", "", "ru_RU.UTF-8", "en_GB:ru", Lang::kEn},
       {"", "", "ru_RU.UTF-8", ":en", Lang::kEn},
       {"", "", "de_DE.UTF-8", "ru_UA", Lang::kRu},
+      // Entries of no language the plugin speaks are skipped, as gettext
+      // skips a language it has no catalogue for; with none left, the
+      // locale decides.
+      {"", "", "en_US.UTF-8", "fr:ru", Lang::kRu},
+      {"", "", "ru_RU.UTF-8", "fr_FR:de:en_GB", Lang::kEn},
+      {"", "", "ru_RU.UTF-8", "fr:de", Lang::kRu},
+      {"", "", "en_US.UTF-8", "uk:", Lang::kEn},
+      {"", "ru_RU.UTF-8", "en_US.UTF-8", "fr", Lang::kRu},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LocaleLang(c.lc_all, c.lc_messages, c.lang, c.language), c.want)

@@ -25,7 +25,7 @@ TEST(ErrorDocument, NamesTheLanguageItSpeaks) {
             "<doc>\n"
             "  <error type=\"xml\" object=\"qxplugin\" report=\"yes\" lang=\"en\" "
             "help=\"https://qx-isp-plugin.example.org/help\">\n"
-            "    <param name=\"object\" type=\"msg\" msg=\"Program error\">qxplugin</param>\n"
+            "    <param name=\"object\" type=\"msg\" msg=\"Plugin error\">qxplugin</param>\n"
             "    <param name=\"value\">qxplugin</param>\n"
             "    <msg>preset empty</msg>\n"
             "  </error>\n"

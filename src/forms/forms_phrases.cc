@@ -12,7 +12,7 @@ using K = TextKind;
 constexpr CatalogueEntry kCatalogue[] = {
     {P::kProgramError, K::kCaption,
      {.ru = "Ошибка исполнения программы",
-      .en = "Program error"}},
+      .en = "Plugin error"}},
     {P::kUserInfoError, K::kNotice,
      {.ru = "QX user info get error",
       .en = "Could not read the QX limits from qxctl."}},
@@ -51,6 +51,9 @@ constexpr CatalogueEntry kCatalogue[] = {
             "(%1)",
       .en = "The default Zembra isolation mode was not changed: the current mode could not be "
             "read (%1)."}},
+    {P::kDefaultModeNotToggled, K::kNotice,
+     {.ru = "Режим изоляции Zembra по умолчанию не изменён (%1)",
+      .en = "The default Zembra isolation mode was not changed (%1)."}},
     {P::kRemountUnknown, K::kNotice,
      {.ru = "Файловая система %1 не перемонтирована: не удалось узнать, включена ли изоляция "
             "(%2)",
@@ -72,6 +75,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {P::kRemovalFailed, K::kNotice,
      {.ru = "Не удалось удалить лимиты QX пользователя %1 (%2)",
       .en = "Could not remove the QX limits of user %1 (%2)."}},
+    {P::kAddonMissing, K::kPiece,
+     {.ru = "%1 отсутствует",
+      .en = "%1 is missing"}},
     {P::kAddonFilesNotCreated, K::kConsole,
      {.ru = "Не удалось создать файлы пресетов: %1",
       .en = "Could not create the preset addon files: %1"}},

@@ -23,11 +23,13 @@ enum class FormsPhrase : uint16_t {
   kSiteOwnerNotFound,
   kIsolationUnknown,
   kDefaultModeUnknown,
+  kDefaultModeNotToggled,
   kRemountUnknown,
   kRemountFailed,
   kPresetListFailed,
   kPresetUsersUnknown,
   kRemovalFailed,
+  kAddonMissing,
   kAddonFilesNotCreated,
   kPanelNotRestarted,
   /// Not a phrase: how many there are.

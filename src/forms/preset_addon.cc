@@ -84,7 +84,7 @@ bool PresetAddonFilesExist(std::span<const LimitSlider> sliders, bool create, st
   bool missing;
   if (!QueryMissing(dir, create, &missing, err)) return false;
   if (missing) {
-    if (!create) *err = dir + " is missing";
+    if (!create) *err = SayWith(FormsPhrase::kAddonMissing, options().console_lang, {dir});
     if (!create || !MakeFolders(dir, err)) return false;
   }
 
@@ -105,7 +105,7 @@ bool PresetAddonFilesExist(std::span<const LimitSlider> sliders, bool create, st
     }
     if (!missing) continue;
     if (!create) {
-      *err = path + " is missing";
+      *err = SayWith(FormsPhrase::kAddonMissing, options().console_lang, {path});
       return false;
     }
     if (!MakeFile(path, &why)) failures.push_back(why);

@@ -15,8 +15,8 @@ namespace qx {
 /// With `create` false only looks; with `create` true creates the folder
 /// (0755) and every missing file (empty, 0666 less the umask). A file that
 /// is there is never opened. True when every file is there at the end;
-/// false with what is missing, or what could not be created and why, in
-/// `*err`.
+/// false with what is missing (in the terminal's language: only -check
+/// looks), or what could not be created and why, in `*err`.
 bool PresetAddonFilesExist(std::span<const LimitSlider> sliders, bool create, std::string* err);
 
 /// The -init mode: creates the missing addon files of every limit and

@@ -119,7 +119,8 @@ void ApplyToUsers(EnvMap& env, std::string preset) {
         DebugPrint(users[i]);
       });
   if (!unknown.empty()) {
-    notice.Add(FormsPhrase::kPresetUsersUnknown, {preset, Join(unknown, ", ")}, unknown.size());
+    notice.Add(FormsPhrase::kPresetUsersUnknown, {preset, NameList(unknown, env.lang)},
+               unknown.size());
   }
   notice.Send(env);
 }

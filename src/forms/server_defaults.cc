@@ -50,7 +50,7 @@ void SaveDefaults(EnvMap& env, const UserLimits& info) {
     DebugPrint("CHANGE Zembra");
     const RunResult run = ZbrctlToggleMode();
     DebugPrintLines(OutputLines(run));
-    if (!CheckLimitsRun(run)) notice.FailedRecord("default");
+    if (!CheckLimitsRun(run)) notice.Add(FormsPhrase::kDefaultModeNotToggled, {run.Summary()});
   }
   env.Set("PARAM_elid", "default");
   ChangeLimits(env, &notice);

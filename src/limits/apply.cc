@@ -20,19 +20,40 @@
 
 namespace qx {
 
-void FailureNotice::FailedRecord(const std::string& record) {
+namespace {
+
+/// Adds `name` to `*names` unless it is there.
+void AddOnce(const std::string& name, std::vector<std::string>* names) {
+  if (std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
+}
+
+}  // namespace
+
+std::string NameList(const std::vector<std::string>& names, Lang lang) {
+  if (names.size() < 2) return Join(names, ", ");
+  return SayWith(LimitsPhrase::kLastOfNames, lang,
+                 {Join({names.begin(), names.end() - 1}, ", "), names.back()});
+}
+
+void FailureNotice::FailedLimits(const std::string& record) {
   if (record == "default") {
     defaults_ = true;
-  } else if (std::find(records_.begin(), records_.end(), record) == records_.end()) {
-    records_.push_back(record);
+  } else {
+    AddOnce(record, &records_);
   }
 }
+
+void FailureNotice::FailedSwitch(const std::string& user) { AddOnce(user, &switches_); }
 
 std::string FailureNotice::Text() const {
   std::vector<std::string> sentences;
   if (defaults_) sentences.emplace_back(Say(LimitsPhrase::kDefaultLimitsNotApplied, lang_));
   if (!records_.empty())
-    sentences.push_back(SayWith(LimitsPhrase::kLimitsNotApplied, lang_, {Join(records_, ", ")}));
+    sentences.push_back(
+        SayWith(LimitsPhrase::kLimitsNotApplied, lang_, {NameList(records_, lang_)}));
+  if (!switches_.empty())
+    sentences.push_back(
+        SayWith(LimitsPhrase::kIsolationNotSwitched, lang_, {NameList(switches_, lang_)}));
   sentences.insert(sentences.end(), sentences_.begin(), sentences_.end());
   const std::string_view joint = lang_.record().sentence_joint;
   std::string text;
@@ -108,7 +129,7 @@ void ChangeLimits(const EnvMap& env, FailureNotice* notice) {
   bool ok = true;
   if (runs.reset) ok = CheckLimitsRun(QxctlDeleteUser(env.Val("PARAM_elid")));
   ok = CheckLimitsRun(QxctlWrite({runs.write.begin(), runs.write.end()})) && ok;
-  if (!ok) notice->FailedRecord(env.Val("PARAM_elid"));
+  if (!ok) notice->FailedLimits(env.Val("PARAM_elid"));
 }
 
 void ChangeZembra(const EnvMap& env, FailureNotice* notice) {
@@ -135,7 +156,7 @@ void ChangeZembra(const EnvMap& env, FailureNotice* notice) {
   const bool enable = !env.Is("PARAM_qxfs", "off");
   const RunResult run = ZbrctlSwitch(enable, elid);
   if (enable) DebugPrintLines(OutputLines(run));
-  if (!CheckLimitsRun(run)) notice->FailedRecord(elid);
+  if (!CheckLimitsRun(run)) notice->FailedSwitch(elid);
 }
 
 }  // namespace qx

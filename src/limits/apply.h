@@ -40,6 +40,9 @@ struct LimitRuns {
 /// removed, in one run that has an argument for every limit.
 LimitRuns LimitRunsFor(const EnvMap& env);
 
+/// `names` as a notice lists them in `lang`: "web1, web2 and shop".
+std::string NameList(const std::vector<std::string>& names, Lang lang);
+
 /// What went wrong in a request's work that the acting panel user is to
 /// know: gathered while the work runs, told in one notification after it,
 /// in the request's language.
@@ -47,9 +50,10 @@ class FailureNotice {
  public:
   explicit FailureNotice(Lang lang) : lang_(lang) {}
 
-  /// Applying limits or isolation to `record` failed; "default" is the
-  /// defaults.
-  void FailedRecord(const std::string& record);
+  /// Writing the limits of `record` failed; "default" is the defaults.
+  void FailedLimits(const std::string& record);
+  /// Switching the isolation of `user` on or off failed.
+  void FailedSwitch(const std::string& user);
   /// Something else was not done: `sentence` says what and why of `count`
   /// things, with `args` in its placeholders.
   template <typename Phrase>
@@ -57,8 +61,9 @@ class FailureNotice {
     sentences_.push_back(SayCount(sentence, lang_, count, args));
   }
 
-  /// The notification: that limits could not be applied to the failed
-  /// records (each once, in order, separated by ", ") or to the defaults,
+  /// The notification: that limits could not be applied to the defaults
+  /// or to the failed records, that the isolation switch of the failed
+  /// users was not applied (each name once, in order, in a NameList),
   /// then the other sentences, joined as the language joins them. Empty
   /// when nothing went wrong.
   std::string Text() const;
@@ -68,6 +73,7 @@ class FailureNotice {
  private:
   Lang lang_;
   std::vector<std::string> records_;
+  std::vector<std::string> switches_;
   bool defaults_ = false;
   std::vector<std::string> sentences_;
 };

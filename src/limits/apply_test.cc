@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "limits/named_limits_for_test.h"
 
@@ -85,6 +87,24 @@ TEST(LimitRunsFor, ResetAndWriteOfTheSubmittedTypes) {
     const LimitRuns runs = LimitRunsFor(env);
     EXPECT_EQ(runs.reset, c.reset) << c.what;
     EXPECT_EQ(runs.write, c.write) << c.what;
+  }
+}
+
+TEST(NameList, NamesAreListedAsEachLanguageLists) {
+  struct Case {
+    std::vector<std::string> names;
+    std::map<std::string_view, std::string> want;  // by language code
+  } cases[] = {
+      {{}, {{"ru", ""}, {"en", ""}}},
+      {{"web1"}, {{"ru", "web1"}, {"en", "web1"}}},
+      {{"web1", "shop"}, {{"ru", "web1, shop"}, {"en", "web1 and shop"}}},
+      {{"web1", "web2", "shop"}, {{"ru", "web1, web2, shop"}, {"en", "web1, web2 and shop"}}},
+  };
+  for (const Case& c : cases) {
+    for (const Lang lang : Lang::All()) {
+      ASSERT_TRUE(c.want.contains(LangCode(lang))) << LangCode(lang);
+      EXPECT_EQ(NameList(c.names, lang), c.want.at(LangCode(lang))) << LangCode(lang);
+    }
   }
 }
 

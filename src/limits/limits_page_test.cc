@@ -148,7 +148,7 @@ TEST(WriteLimitValues, EnglishTextsAndCaptions) {
            R"(<qxmem_default tervalion="yes">Default memory limit: 1024 MiB<)",
            R"(<qxswap_default tervalion="yes">Default swap limit: off<)",
            R"(<qxswap_off tervalion="yes">Swap is off<)",
-           R"(<qxproc_default tervalion="yes">Default process limit: 64<)",
+           R"(<qxproc_default tervalion="yes">Default process count limit: 64<)",
        }) {
     EXPECT_NE(values.find(text), std::string::npos) << text;
   }

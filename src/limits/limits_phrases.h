@@ -33,9 +33,14 @@ enum class LimitsPhrase : uint16_t {
   kMiBValue,
   kCountValue,
   // Notifications; %1, %2 stand for the names and failures they report.
+  kLastOfNames,
   kLimitsNotApplied,
   kDefaultLimitsNotApplied,
+  kIsolationNotSwitched,
   kUserDatabaseUnreadable,
+  // What the host totals lack; %1 is the file.
+  kNoMemoryTotals,
+  kNoProcessor,
   // The usage report: the captions of each limit.
   kReportCpu,
   kReportCpuLimit,

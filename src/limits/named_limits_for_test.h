@@ -69,9 +69,9 @@ inline constexpr SampleLimit kSampleLimits[] = {
      {.ru = "%1", .en = "%1 MiB"},
      {.ru = "Использование SWAP отключено", .en = "Swap is off"}},
     {"qxproc", "100", "--nproc=100", 6400, 16, false,
-     {.ru = "PROC", .en = "Processes"},
-     {.ru = "Количество процессов не лимитировано", .en = "Number of processes is not limited"},
-     {.ru = "Лимит процессов по умолчанию: ", .en = "Default process limit: "},
+     {.ru = "PROC", .en = "Process count"},
+     {.ru = "Количество процессов не лимитировано", .en = "Process count is not limited"},
+     {.ru = "Лимит процессов по умолчанию: ", .en = "Default process count limit: "},
      {.ru = "%1", .en = "%1"},
      {}},
 };

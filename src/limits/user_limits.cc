@@ -14,6 +14,7 @@
 #include "base/read_buffer.h"
 #include "base/text.h"
 #include "limits/limit_table.h"
+#include "limits/limits_phrases.h"
 #include "tools/qx_tools.h"
 #include "xmlpipe/ascii_case.h"
 
@@ -49,20 +50,21 @@ bool ForHostFileLines(std::string_view fixed, const std::function<void(std::stri
 }
 
 /// Total memory and swap in kB from the host's meminfo.
-bool ReadMeminfo(int64_t* mem_kb, int64_t* swap_kb, std::string* err) {
+bool ReadMeminfo(Lang lang, int64_t* mem_kb, int64_t* swap_kb, std::string* err) {
   bool mem = false, swap = false;
   const auto read = [&](std::string_view line) {
     mem = mem || MeminfoKb(line, "MemTotal:", mem_kb);
     swap = swap || MeminfoKb(line, "SwapTotal:", swap_kb);
   };
   if (!ForHostFileLines(paths::kMeminfo, read, err)) return false;
-  if (!(mem && swap)) *err = "no MemTotal and SwapTotal in kB in " + host().Path(paths::kMeminfo);
+  if (!(mem && swap))
+    *err = SayWith(LimitsPhrase::kNoMemoryTotals, lang, {host().Path(paths::kMeminfo)});
   return mem && swap;
 }
 
 /// The number of "processor" lines in the host's cpuinfo; false when
 /// there is none.
-bool CountProcessors(int64_t* count, std::string* err) {
+bool CountProcessors(Lang lang, int64_t* count, std::string* err) {
   constexpr std::string_view kKey = "processor";
   *count = 0;
   const auto read = [&](std::string_view l) {
@@ -71,7 +73,7 @@ bool CountProcessors(int64_t* count, std::string* err) {
       ++*count;
   };
   if (!ForHostFileLines(paths::kCpuinfo, read, err)) return false;
-  if (*count == 0) *err = "no processor in " + host().Path(paths::kCpuinfo);
+  if (*count == 0) *err = SayWith(LimitsPhrase::kNoProcessor, lang, {host().Path(paths::kCpuinfo)});
   return *count > 0;
 }
 
@@ -152,9 +154,10 @@ bool ReadUserLimits(const std::string& name, UserLimits* info, std::string* err)
   return true;
 }
 
-bool ReadSystemInfo(SystemInfo* sys, std::string* err) {
+bool ReadSystemInfo(Lang lang, SystemInfo* sys, std::string* err) {
   int64_t mem_kb = 0, swap_kb = 0, cpus = 0;
-  if (!ReadMeminfo(&mem_kb, &swap_kb, err) || !CountProcessors(&cpus, err)) return false;
+  if (!ReadMeminfo(lang, &mem_kb, &swap_kb, err) || !CountProcessors(lang, &cpus, err))
+    return false;
   // kB >> 10 is bytes >> 20, without the overflow of bytes.
   sys->mem = mem_kb >> 10;
   sys->swap = swap_kb >> 10;
@@ -165,7 +168,8 @@ bool ReadSystemInfo(SystemInfo* sys, std::string* err) {
 SystemInfo GetSystemInfo() {
   SystemInfo sys;
   std::string err;
-  if (!ReadSystemInfo(&sys, &err)) {
+  // The log speaks English.
+  if (!ReadSystemInfo(Lang::kEn, &sys, &err)) {
     LogError("host totals cannot be read", {Str("error", err)});
     return SystemInfo();
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/language.h"
 #include "limits/limit_table.h"
 #include "limits/listing.h"
 
@@ -49,8 +50,9 @@ bool ReadListing(std::string_view json, size_t capacity, UserLimits* info);
 bool ReadUserLimits(const std::string& name, UserLimits* info, std::string* err);
 
 /// Reads the host totals from the host's meminfo and cpuinfo into
-/// `*sys`; false with the reason in `*err` when they cannot be read.
-bool ReadSystemInfo(SystemInfo* sys, std::string* err);
+/// `*sys`; false with the reason in `*err`, said in `lang`, when they
+/// cannot be read.
+bool ReadSystemInfo(Lang lang, SystemInfo* sys, std::string* err);
 
 /// The host totals (ReadSystemInfo); all 0, logged, when they cannot be
 /// read.

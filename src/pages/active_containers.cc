@@ -34,15 +34,16 @@ constexpr std::string_view kContainerMetadata =
 
 /// The container view's messages after the title: the columns, named as
 /// the tool names them, and the edit button.
-constexpr std::string_view kContainerColumns = R"(</msg>
-    <msg name="ID">ID</msg>
-    <msg name="PNO">PNO</msg>
-    <msg name="COM">COM</msg>
-    <msg name="PID">PID</msg>
-    <msg name="CPU">CPU</msg>
-    <msg name="MEM">MEM</msg>
-    <msg name="VMEM">VMEM</msg>
-    <msg name="short_edit">)";
+/// The captions of the container view's columns.
+constexpr Caption kContainerColumns[] = {
+    {R"(    <msg name="ID">)", PagesPhrase::kColumnContainer},
+    {R"(    <msg name="PNO">)", PagesPhrase::kColumnNumber},
+    {R"(    <msg name="COM">)", PagesPhrase::kColumnCommand},
+    {R"(    <msg name="PID">)", PagesPhrase::kColumnPid},
+    {R"(    <msg name="CPU">)", PagesPhrase::kColumnCpu},
+    {R"(    <msg name="MEM">)", PagesPhrase::kColumnMemory},
+    {R"(    <msg name="VMEM">)", PagesPhrase::kColumnVirtualMemory},
+};
 
 /// The ID line of a process row that is not a container's first row.
 constexpr std::string_view kEmptyId = "<ID></ID>";
@@ -86,8 +87,10 @@ std::string ViewPage(const EnvMap& env, bool overview, const std::vector<std::st
   page = PageStart("showactiveqx", env.lang);
   page += kContainerMetadata;
   page += Say(PagesPhrase::kContainersTitle, env.lang);
-  page += kContainerColumns;
-  page += Say(PagesPhrase::kDetailedReport, env.lang);
+  page += "</msg>\n";
+  AppendCaptions(&page, kContainerColumns, "</msg>\n", env.lang);
+  page += R"(    <msg name="short_edit">)";
+  page += Say(PagesPhrase::kProcessesButton, env.lang);
   page += "</msg>\n  </messages>\n";
   page += SelectContainerRows(lines, id);
   page += "</doc>";
@@ -100,7 +103,8 @@ bool Decorate(std::string* page, const EnvMap& env) {
   return ReplaceAll(page, R"(autoupdate="10")", R"(key="ID" autoupdate="11")", kPageLimit) &&
          ReplaceAll(page, "</messages>",
                     R"(<msg name="short_edit">)" +
-                        std::string(Say(PagesPhrase::kDetailedReport, env.lang)) + "</msg></messages>",
+                        std::string(Say(PagesPhrase::kProcessesButton, env.lang)) +
+                        "</msg></messages>",
                     kPageLimit) &&
          PeriodListInserts(page, env, "metadata", kPageLimit);
 }

@@ -21,7 +21,7 @@ TEST(PageText, StartNamesTheLanguageAndCaptionsSpeakIt) {
   EXPECT_EQ(ru, "head<msg name=\"a\">1 час</x>\n<val key=\"b\">Дата</x>");
   std::string en;
   AppendCaptions(&en, kCaptions, "</x>", Lang::kEn);
-  EXPECT_EQ(en, "<msg name=\"a\">1 hour</x>\n<val key=\"b\">Date</x>");
+  EXPECT_EQ(en, "<msg name=\"a\">1 hour</x>\n<val key=\"b\">Date and time</x>");
 }
 
 }  // namespace

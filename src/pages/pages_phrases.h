@@ -19,6 +19,7 @@ enum class PagesPhrase : uint16_t {
   kStatsFullName,
   kStatsState,
   kDetailedReport,
+  kProcessesButton,
   // The usage report.
   kReportUser,
   kReportDate,
@@ -40,6 +41,13 @@ enum class PagesPhrase : uint16_t {
   kMonth,
   // The container list.
   kContainersTitle,
+  kColumnContainer,
+  kColumnNumber,
+  kColumnCommand,
+  kColumnPid,
+  kColumnCpu,
+  kColumnMemory,
+  kColumnVirtualMemory,
   // The period list of the statistics list.
   kCurrentDay,
   kCurrentWeek,

@@ -10,7 +10,9 @@
 #include <climits>
 
 #include "base/file_io.h"
+#include "base/options.h"
 #include "base/text.h"
+#include "relay/relay_phrases.h"
 #include "relay/socket_owner.h"
 
 namespace qx {
@@ -71,7 +73,7 @@ bool LoopbackEnds(int sock, int* own_port, int* peer_port, std::string* err) {
   if (own.sin_family != AF_INET || peer.sin_family != AF_INET ||
       own.sin_addr.s_addr != htonl(INADDR_LOOPBACK) ||
       peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
-    *err = "not a connection between two loopback ends";
+    *err = Say(RelayPhrase::kNotLoopback, options().console_lang);
     return false;
   }
   *own_port = ntohs(own.sin_port);
@@ -86,7 +88,7 @@ bool PeerOwner(int own_port, int peer_port, SocketOwner* owner, std::string* err
   switch (FindConnectionOwner(peer_port, own_port, owner, err)) {
     case OwnerLookup::kFound: return true;
     case OwnerLookup::kNoSocket:
-      *err = "the other end cannot be found (gone, or bound to a device)";
+      *err = Say(RelayPhrase::kClientNotFound, options().console_lang);
       return false;
     case OwnerLookup::kFailed: return false;
   }
@@ -125,11 +127,12 @@ bool ClientIsOurUser(int sock, std::string* err) {
   // A client closed before we took its connection can have sent a whole
   // request; it is nobody's now, and nobody's request is not read.
   if (!owner.Known()) {
-    *err = "the other end has no owner (closed before it was accepted)";
+    *err = Say(RelayPhrase::kClientGone, options().console_lang);
     return false;
   }
   if (owner.uid != ::geteuid()) {
-    *err = "the other end belongs to the user " + std::to_string(owner.uid);
+    *err = SayWith(RelayPhrase::kClientOtherUser, options().console_lang,
+                   {std::to_string(owner.uid)});
     return false;
   }
   return true;

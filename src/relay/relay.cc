@@ -1,7 +1,9 @@
 #include "relay/relay.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <string>
 
@@ -45,8 +47,12 @@ DebugServerState Inspect(std::string* text, FileId* id) {
     return state;
   }
   state.kind = DebugServerState::Kind::kStale;
-  state.detail = SayWith(RelayPhrase::kCheckPidFileNotOurs, options().console_lang,
-                         {std::to_string(state.pid)});
+  // Whether the process is gone, or another program runs under its id.
+  const bool alive = state.pid > 0 && state.pid <= INT_MAX &&
+                     (::kill(static_cast<pid_t>(state.pid), 0) == 0 || errno == EPERM);
+  state.detail =
+      SayWith(alive ? RelayPhrase::kCheckPidFileNotOurs : RelayPhrase::kCheckPidProcessEnded,
+              options().console_lang, {std::to_string(state.pid)});
   return state;
 }
 
