@@ -18,6 +18,7 @@
 #include "base/log.h"
 #include "base/options.h"
 #include "forms/preset_addon.h"
+#include "relay/answer.h"
 #include "relay/relay_phrases.h"
 #include "xmlpipe/tag_space.h"
 

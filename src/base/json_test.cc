@@ -13,7 +13,7 @@ TEST(JsonEscape, EscapesToTheByte) {
       {"a\"b\\c", "a\\\"b\\\\c"},
       {"\n\r\t", "\\n\\r\\t"},
       {std::string("\x01\x1f\0", 3), "\\u0001\\u001f\\u0000"},
-      {"Привет", "Привет"},
+      {"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac", "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac"},  // UTF-8 passes as it is
       {"\x7f/<>&", "\x7f/<>&"},
       {"a\xff" "b", "a\\ufffdb"},
       {"\xd0", "\\ufffd"},                    // truncated sequence

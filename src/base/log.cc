@@ -113,11 +113,4 @@ void PlainLog(std::string_view message) {
   WriteOnce(STDERR_FILENO, line);
 }
 
-void PrintAnswer(std::string_view answer) {
-  std::string err;
-  if (WriteFull(STDOUT_FILENO, answer, &err)) return;
-  LogError("answer not written", {Str("error", err)});
-  PlainLog("Не удалось вывести ответ: " + err);
-}
-
 }  // namespace qx

@@ -39,8 +39,4 @@ std::string FormatLogLine(std::string_view level, const timespec& when, std::str
 /// Writes "YYYY/MM/DD HH:MM:SS message\n" to stderr in one write.
 void PlainLog(std::string_view message);
 
-/// Writes the program's answer to stdout, all of it; a failure is logged
-/// ("answer not written") and said on stderr.
-void PrintAnswer(std::string_view answer);
-
 }  // namespace qx

@@ -30,6 +30,7 @@
 #include "base/host.h"
 #include "base/log.h"
 #include "base/options.h"
+#include "relay/answer.h"
 #include "relay/forwarded_request.h"
 #include "relay/instance.h"
 #include "relay/own_file.h"

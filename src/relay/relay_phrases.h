@@ -11,6 +11,7 @@ namespace qx {
 /// Every text of the debug relay on its terminal.
 enum class RelayPhrase : uint16_t {
   kDebugAlreadyRunning,
+  kAnswerNotWritten,
   kDebugModeOn,
   kServerStarting,
   kServerNotStarted,
