@@ -23,26 +23,36 @@
 namespace qx {
 namespace {
 
+/// An entry of a layer's catalogue, whatever its phrases.
+struct Entry {
+  TextKind kind;
+  Translations text;
+};
+
 /// A layer's catalogue, with the texts it gives for its phrases.
 struct LayerCatalogue {
   std::string layer;
-  std::span<const CatalogueEntry> entries;
+  std::vector<Entry> entries;
   /// Say() of the phrase numbered `phrase`.
   std::string_view (*say)(size_t phrase, Lang lang);
 };
 
 template <typename Phrase>
 LayerCatalogue Of(std::string layer) {
-  return {layer, Catalogue(Phrase{}),
-          [](size_t phrase, Lang lang) { return Say(static_cast<Phrase>(phrase), lang); }};
+  LayerCatalogue c = {layer, {}, [](size_t phrase, Lang lang) {
+                        return Say(static_cast<Phrase>(phrase), lang);
+                      }};
+  for (const CatalogueEntry<Phrase>& entry : Catalogue(Phrase{}))
+    c.entries.push_back({entry.kind, entry.text});
+  return c;
 }
 
 const std::vector<LayerCatalogue>& Catalogues() {
-  static const std::vector<LayerCatalogue> all = {
+  static const std::vector<LayerCatalogue> kAll = {
       Of<AppPhrase>("app"),       Of<FormsPhrase>("forms"), Of<LimitsPhrase>("limits"),
       Of<PagesPhrase>("pages"),   Of<RelayPhrase>("relay"), Of<XmlPhrase>("xmlpipe"),
   };
-  return all;
+  return kAll;
 }
 
 TEST(Catalogues, EveryLayersCatalogueIsChecked) {
@@ -82,7 +92,7 @@ std::multiset<std::string> Placeholders(std::string_view text) {
 
 TEST(Catalogues, EveryFormIsFilledIn) {
   for (const LayerCatalogue& c : Catalogues()) {
-    for (const CatalogueEntry& entry : c.entries) {
+    for (const Entry& entry : c.entries) {
       for (const Lang lang : Lang::All()) {
         const std::string_view text = TextIn(entry.text, lang);
         for (const uint64_t count : {1, 2, 5}) {
@@ -184,7 +194,7 @@ TEST(Catalogues, EnglishReadsAsEnglish) {
   // held to the rules of its kind.
   std::string all;
   for (const LayerCatalogue& c : Catalogues()) {
-    for (const CatalogueEntry& entry : c.entries) {
+    for (const Entry& entry : c.entries) {
       const std::vector<std::string_view> forms = Split(TextIn(entry.text, Lang::kEn), '|');
       for (size_t i = 0; i < forms.size(); ++i) {
         const std::string said = Fill(forms[i], {"web1", "7", "8", "9"});

@@ -444,7 +444,7 @@ TEST(SelfCheck, WhatItFindsIsSaidInOneLanguage) {
       InstallPlugin(host);
       c.brk(host);
       AnswerQueries(host);
-      const Outcome o = host.Run(Check(std::string(lang.record().locale_prefixes[0])));
+      const Outcome o = host.Run(Check(std::string(lang.Record().locale_prefixes[0])));
       std::vector<std::string> broken;
       for (const std::string& line : CheckLines(o.out))
         if (line.rfind("ok    ", 0) != 0) broken.push_back(line);

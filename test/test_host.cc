@@ -396,16 +396,17 @@ std::string ListsAndTexts(const NamedNumbers& defaults, bool srv, Lang lang) {
 }
 
 std::string Captions(bool srv, Lang lang) {
-  const Translations page =
-      srv ? Translations{.ru = "Лимиты и изоляция QX (глобальные значения по умолчанию)",
-                         .en = "QX limits and isolation (global defaults)"}
-          : Translations{.ru = "Лимиты и изоляция QX", .en = "QX limits and isolation"};
+  constexpr Translations kSwitch = {.ru = "Включить изоляцию Zembra",
+                                     .en = "Enable Zembra isolation"};
+  constexpr Translations kPage = {.ru = "Лимиты и изоляция QX", .en = "QX limits and isolation"};
+  constexpr Translations kDefaultsPage = {
+      .ru = "Лимиты и изоляция QX (глобальные значения по умолчанию)",
+      .en = "QX limits and isolation (global defaults)"};
   const auto msg = [](const std::string& name, const std::string& text) {
     return "<msg tervalion=\"yes\" name=\"" + name + "\">" + text + "</msg>";
   };
   std::string captions =
-      msg("qxfs", Text({.ru = "Включить изоляцию Zembra", .en = "Enable Zembra isolation"}, lang)) +
-      msg("qxlimits", Text(page, lang));
+      msg("qxfs", Text(kSwitch, lang)) + msg("qxlimits", Text(srv ? kDefaultsPage : kPage, lang));
   for (const Limit& limit : kLimits) {
     const std::string field = std::string(limit.name) + "type";
     const std::string caption = Text(SampleOf(limit).caption, lang);

@@ -9,7 +9,7 @@ namespace {
 using P = AppPhrase;
 using K = TextKind;
 
-constexpr CatalogueEntry kCatalogue[] = {
+constexpr CatalogueEntry<AppPhrase> kCatalogue[] = {
     {P::kUsage, K::kConsole,
      {.ru = "Usage of %1:",
       .en = "Usage of %1:"}},
@@ -374,6 +374,6 @@ static_assert(IsCatalogueOf<AppPhrase>(kCatalogue),
 
 }  // namespace
 
-std::span<const CatalogueEntry> Catalogue(AppPhrase) { return kCatalogue; }
+std::span<const CatalogueEntry<AppPhrase>> Catalogue(AppPhrase) { return kCatalogue; }
 
 }  // namespace qx

@@ -128,6 +128,6 @@ enum class AppPhrase : uint16_t {
 };
 
 /// One entry per phrase, in the order of AppPhrase.
-std::span<const CatalogueEntry> Catalogue(AppPhrase phrase);
+std::span<const CatalogueEntry<AppPhrase>> Catalogue(AppPhrase phrase);
 
 }  // namespace qx

@@ -27,7 +27,7 @@ std::string_view CountedForm(std::string_view text, Lang lang, uint64_t count) {
   if (forms.size() == 1) return forms[0];
   if (forms.size() == 2) return forms[count == 1 ? 0 : 1];
   // Entries are checked to give one form per kind of number.
-  return forms[std::min(lang.record().plural(count), forms.size() - 1)];
+  return forms[std::min(lang.Record().plural(count), forms.size() - 1)];
 }
 
 }  // namespace qx

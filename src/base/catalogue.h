@@ -2,9 +2,10 @@
 // enum of its phrases and a table with one entry per phrase, every entry in
 // every language. Code asks for a text by its phrase and a language.
 //
-// An entry is checked when it is compiled: a language's text is missing,
-// a counted text has other forms than its language tells apart, or the
-// languages fill in other placeholders, and the build stops at that entry.
+// A catalogue is checked when it is compiled: where a language's text is
+// missing, a counted text has other forms than its language tells apart,
+// or the languages fill in other placeholders, the build stops, naming the
+// entry and the language.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "base/language.h"
 
@@ -37,21 +39,33 @@ enum class TextKind : uint8_t {
   kPiece,
 };
 
+/// One text of a catalogue. A text said of a number of things (SayCount)
+/// gives its forms separated by "|": one form for any number; two, for one
+/// thing and for any other number; or one per kind of number its language
+/// tells apart (Language::plural_forms).
+template <typename Phrase>
+struct CatalogueEntry {
+  Phrase phrase;
+  TextKind kind;
+  Translations text;
+};
+
 namespace catalogue_internal {
 
 // Called only where an entry is wrong, so that the compiler stops there and
-// says what is wrong; never defined.
-void TextMissingIn(std::string_view language);
-void FormsNotAsTheLanguageCountsIn(std::string_view language);
-void EmptyFormIn(std::string_view language);
-void PlaceholdersDifferIn(std::string_view language);
-void PlaceholderTwiceIn(std::string_view language);
-void EndsInABlankUnlikeTheOthersIn(std::string_view language);
-void NoticeEndsUnlikeItsJointIn(std::string_view language);
+// says what is wrong, in which entry (CheckEntry<PHRASE>) and language
+// (CheckIn<&Translations::LANGUAGE>); never defined.
+void TextMissing();
+void FormsNotAsTheLanguageCounts();
+void EmptyForm();
+void PlaceholdersDiffer();
+void PlaceholderTwice();
+void EndsInABlankUnlikeTheOthers();
+void NoticeEndsUnlikeItsJoint();
 
 /// The placeholders "%1" to "%9" of `form`, as a mask of their numbers,
 /// with each one found twice noted in `*twice`.
-consteval unsigned Placeholders(std::string_view form, bool* twice) {
+constexpr unsigned Placeholders(std::string_view form, bool* twice) {
   unsigned mask = 0;
   for (size_t i = 0; i + 1 < form.size(); ++i) {
     if (form[i] != '%' || form[i + 1] < '1' || form[i + 1] > '9') continue;
@@ -62,64 +76,76 @@ consteval unsigned Placeholders(std::string_view form, bool* twice) {
   return mask;
 }
 
-/// Stops the compiler at an entry that breaks a rule above.
-consteval void Check(TextKind kind, const Translations& text) {
-  const std::string_view first = TextIn(text, Lang::kRu);
+/// The language whose column is `column`.
+constexpr const Language& LanguageOf(std::string_view Translations::*column) {
+  for (const Language& language : kLanguages)
+    if (language.column == column) return language;
+  throw "no language has this column";
+}
+
+/// Stops the compiler where the text of `kind` in the column Column breaks
+/// a rule above; `marks` are the placeholders of the first language's
+/// first form, and `blank` whether it ends in a blank.
+template <std::string_view Translations::*Column>
+constexpr void CheckIn(TextKind kind, const Translations& text, unsigned marks, bool blank) {
+  const Language& language = LanguageOf(Column);
+  const std::string_view said = text.*Column;
+  if (said.empty()) TextMissing();
+  size_t forms = 1;
+  for (const char c : said) forms += c == '|' ? 1 : 0;
+  if (forms != 1 && forms != 2 && forms != language.plural_forms) FormsNotAsTheLanguageCounts();
+  for (size_t start = 0; start <= said.size();) {
+    size_t end = said.find('|', start);
+    if (end == std::string_view::npos) end = said.size();
+    const std::string_view form = said.substr(start, end - start);
+    bool twice = false;
+    if (form.empty()) EmptyForm();
+    if (Placeholders(form, &twice) != marks) PlaceholdersDiffer();
+    if (twice) PlaceholderTwice();
+    if (form.ends_with(' ') != blank) EndsInABlankUnlikeTheOthers();
+    if (kind == TextKind::kNotice && form.ends_with('.') == language.sentence_joint.starts_with('.'))
+      NoticeEndsUnlikeItsJoint();
+    start = end + 1;
+  }
+}
+
+template <typename Phrase, size_t... LanguageIndex>
+constexpr void CheckEveryLanguage(const CatalogueEntry<Phrase>& entry,
+                                  std::index_sequence<LanguageIndex...>) {
+  const std::string_view first = entry.text.*kLanguages[0].column;
   bool twice = false;
   const unsigned marks = Placeholders(first.substr(0, first.find('|')), &twice);
-  for (const Lang lang : Lang::All()) {
-    const Language& language = lang.record();
-    const std::string_view said = TextIn(text, lang);
-    if (said.empty()) TextMissingIn(language.code);
-    size_t forms = 1;
-    for (const char c : said) forms += c == '|' ? 1 : 0;
-    if (forms != 1 && forms != 2 && forms != language.plural_forms)
-      FormsNotAsTheLanguageCountsIn(language.code);
-    for (size_t start = 0; start <= said.size();) {
-      size_t end = said.find('|', start);
-      if (end == std::string_view::npos) end = said.size();
-      const std::string_view form = said.substr(start, end - start);
-      if (form.empty()) EmptyFormIn(language.code);
-      if (Placeholders(form, &twice) != marks) PlaceholdersDifferIn(language.code);
-      if (twice) PlaceholderTwiceIn(language.code);
-      if (form.ends_with(' ') != first.ends_with(' '))
-        EndsInABlankUnlikeTheOthersIn(language.code);
-      const bool own_stop = form.ends_with('.');
-      if (kind == TextKind::kNotice && own_stop == language.sentence_joint.starts_with('.'))
-        NoticeEndsUnlikeItsJointIn(language.code);
-      start = end + 1;
-    }
-  }
+  (CheckIn<kLanguages[LanguageIndex].column>(entry.kind, entry.text, marks, first.ends_with(' ')),
+   ...);
+}
+
+/// Stops the compiler at the entry of ThePhrase where it breaks a rule.
+template <auto ThePhrase>
+constexpr void CheckEntry(const CatalogueEntry<decltype(ThePhrase)>& entry) {
+  CheckEveryLanguage(entry, std::make_index_sequence<std::size(kLanguages)>());
+}
+
+template <typename Phrase, size_t N, size_t... Index>
+constexpr void CheckEntries(const CatalogueEntry<Phrase> (&entries)[N],
+                            std::index_sequence<Index...>) {
+  (CheckEntry<static_cast<Phrase>(Index)>(entries[Index]), ...);
 }
 
 }  // namespace catalogue_internal
 
-/// One text of a catalogue. A text said of a number of things (SayCount)
-/// gives its forms separated by "|": one form for any number; two, for one
-/// thing and for any other number; or one per kind of number its language
-/// tells apart (Language::plural_forms).
-struct CatalogueEntry {
-  template <typename Phrase>
-    requires std::is_enum_v<Phrase>
-  consteval CatalogueEntry(Phrase phrase, TextKind kind, Translations text)
-      : phrase(static_cast<size_t>(phrase)), kind(kind), text(text) {
-    catalogue_internal::Check(kind, text);
-  }
-
-  /// The number of its phrase.
-  size_t phrase;
-  TextKind kind;
-  Translations text;
-};
-
 /// True when `entries` hold one entry per phrase of `Phrase`, in the order
 /// of the enum (whose last enumerator is kCount), so that a phrase's number
-/// finds its entry.
-template <typename Phrase>
-consteval bool IsCatalogueOf(std::span<const CatalogueEntry> entries) {
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (entries[i].phrase != i) return false;
-  return entries.size() == static_cast<size_t>(Phrase::kCount);
+/// finds its entry. An entry that lacks a language's text, gives another
+/// number of forms, fills in other placeholders than the first language,
+/// ends in a blank unlike it or (a notice) ends unlike its language's
+/// sentences join stops the compiler there.
+template <typename Phrase, size_t N>
+consteval bool IsCatalogueOf(const CatalogueEntry<Phrase> (&entries)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (entries[i].phrase != static_cast<Phrase>(i)) return false;
+  if (N != static_cast<size_t>(Phrase::kCount)) return false;
+  catalogue_internal::CheckEntries(entries, std::make_index_sequence<N>());
+  return true;
 }
 
 /// The text of `phrase` in `lang`, from the catalogue of its layer, which

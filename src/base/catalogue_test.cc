@@ -11,7 +11,7 @@ namespace {
 /// A catalogue of this test's own; its Russian is transliterated.
 enum class TestPhrase : uint8_t { kRecords, kUnnamed, kRemountFailed, kPercent, kCount };
 
-constexpr CatalogueEntry kTestCatalogue[] = {
+constexpr CatalogueEntry<TestPhrase> kTestCatalogue[] = {
     {TestPhrase::kRecords, TextKind::kPiece,
      {.ru = "%1 zapis|%1 zapisi|%1 zapisey", .en = "%1 record|%1 records"}},
     {TestPhrase::kUnnamed, TextKind::kPiece,
@@ -22,7 +22,7 @@ constexpr CatalogueEntry kTestCatalogue[] = {
 };
 static_assert(IsCatalogueOf<TestPhrase>(kTestCatalogue));
 
-std::span<const CatalogueEntry> Catalogue(TestPhrase) { return kTestCatalogue; }
+std::span<const CatalogueEntry<TestPhrase>> Catalogue(TestPhrase) { return kTestCatalogue; }
 
 TEST(Catalogue, APhraseFindsItsEntryInEveryLanguage) {
   EXPECT_EQ(Say(TestPhrase::kRemountFailed, Lang::kRu), "Ne udalos peremontirovat %1 (%2)");

@@ -17,11 +17,11 @@ constexpr Lang kOtherLocales = Lang::kEn;
 
 Lang LangFromCode(std::string_view code) {
   for (const Lang lang : Lang::All())
-    if (lang.record().code == code) return lang;
+    if (lang.Record().code == code) return lang;
   return Lang::kRu;
 }
 
-std::string_view LangCode(Lang lang) { return lang.record().code; }
+std::string_view LangCode(Lang lang) { return lang.Record().code; }
 
 Lang LocaleLang(std::string_view lc_all, std::string_view lc_messages, std::string_view lang,
                 std::string_view language) {
@@ -32,7 +32,7 @@ Lang LocaleLang(std::string_view lc_all, std::string_view lc_messages, std::stri
   // The language that `wanted` (a locale or a LANGUAGE entry) begins with.
   const auto known = [](std::string_view wanted) -> std::optional<Lang> {
     for (const Lang candidate : Lang::All()) {
-      for (const std::string_view prefix : candidate.record().locale_prefixes)
+      for (const std::string_view prefix : candidate.Record().locale_prefixes)
         if (!prefix.empty() && wanted.starts_with(prefix)) return candidate;
     }
     return std::nullopt;

@@ -16,17 +16,12 @@
 
 namespace qx {
 
-/// One language's text of something the plugin says.
-struct Translation {
-  std::string_view text;
-};
-
 /// Something the plugin says, in every language, each column named by its
 /// language so that no two can be swapped: {.ru = "...", .en = "..."}. A
 /// column left out is empty, which a catalogue refuses at compile time.
 struct Translations {
-  Translation ru;
-  Translation en;
+  std::string_view ru;
+  std::string_view en;
 };
 
 /// The kind of number of a count: the form of a counted text to use.
@@ -37,7 +32,7 @@ struct Language {
   /// The code of the panel's `lang` attribute, and of the answer's ("ru").
   std::string_view code;
   /// Its column of Translations.
-  Translation Translations::*column;
+  std::string_view Translations::*column;
   /// The beginnings of a locale name (LANG, LANGUAGE's entries) that ask
   /// for it; an empty one asks for nothing.
   std::array<std::string_view, 2> locale_prefixes;
@@ -82,7 +77,7 @@ inline constexpr Language kLanguages[] = {
      .sentence_joint = " "},
 };
 
-static_assert(sizeof(Translations) == std::size(kLanguages) * sizeof(Translation),
+static_assert(sizeof(Translations) == std::size(kLanguages) * sizeof(std::string_view),
               "one column of Translations per record of kLanguages");
 
 /// A language, by its place among kLanguages.
@@ -109,7 +104,7 @@ class Lang {
 
   constexpr Lang() = default;
   /// Its record.
-  constexpr const Language& record() const { return kLanguages[index_]; }
+  constexpr const Language& Record() const { return kLanguages[index_]; }
   constexpr bool operator==(const Lang&) const = default;
 
  private:
@@ -122,7 +117,7 @@ inline constexpr Lang Lang::kEn = Lang::OfCode("en");
 
 /// The text of `t` in `lang`.
 constexpr std::string_view TextIn(const Translations& t, Lang lang) {
-  return (t.*lang.record().column).text;
+  return t.*lang.Record().column;
 }
 
 /// The language that the panel's `lang` attribute names: a language's code

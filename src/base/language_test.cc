@@ -12,9 +12,9 @@ TEST(Language, EveryLanguageIsFoundByItsCodeAndHasItsOwnColumn) {
   std::set<std::string_view> codes;
   // Each language reads a column of its own.
   Translations marked{};
-  std::set<const Translation*> columns;
+  std::set<const std::string_view*> columns;
   for (const Lang lang : Lang::All()) {
-    const Language& language = lang.record();
+    const Language& language = lang.Record();
     EXPECT_EQ(LangFromCode(language.code), lang) << language.code;
     EXPECT_EQ(LangCode(lang), language.code);
     codes.insert(language.code);
@@ -53,7 +53,7 @@ TEST(Language, KindsOfNumber) {
       {Lang::kRu, 1012, 2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.lang.record().plural(c.count), c.want) << LangCode(c.lang) << " " << c.count;
+    EXPECT_EQ(c.lang.Record().plural(c.count), c.want) << LangCode(c.lang) << " " << c.count;
   }
 }
 

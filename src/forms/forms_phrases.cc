@@ -9,7 +9,7 @@ namespace {
 using P = FormsPhrase;
 using K = TextKind;
 
-constexpr CatalogueEntry kCatalogue[] = {
+constexpr CatalogueEntry<FormsPhrase> kCatalogue[] = {
     {P::kProgramError, K::kCaption,
      {.ru = "Ошибка исполнения программы",
       .en = "Plugin error"}},
@@ -91,6 +91,6 @@ static_assert(IsCatalogueOf<FormsPhrase>(kCatalogue),
 
 }  // namespace
 
-std::span<const CatalogueEntry> Catalogue(FormsPhrase) { return kCatalogue; }
+std::span<const CatalogueEntry<FormsPhrase>> Catalogue(FormsPhrase) { return kCatalogue; }
 
 }  // namespace qx

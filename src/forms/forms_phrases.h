@@ -37,6 +37,6 @@ enum class FormsPhrase : uint16_t {
 };
 
 /// One entry per phrase, in the order of FormsPhrase.
-std::span<const CatalogueEntry> Catalogue(FormsPhrase phrase);
+std::span<const CatalogueEntry<FormsPhrase>> Catalogue(FormsPhrase phrase);
 
 }  // namespace qx

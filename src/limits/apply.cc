@@ -55,7 +55,7 @@ std::string FailureNotice::Text() const {
     sentences.push_back(
         SayWith(LimitsPhrase::kIsolationNotSwitched, lang_, {NameList(switches_, lang_)}));
   sentences.insert(sentences.end(), sentences_.begin(), sentences_.end());
-  const std::string_view joint = lang_.record().sentence_joint;
+  const std::string_view joint = lang_.Record().sentence_joint;
   std::string text;
   for (const std::string& sentence : sentences) {
     if (!text.empty()) text += joint;

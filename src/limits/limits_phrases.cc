@@ -9,7 +9,7 @@ namespace {
 using P = LimitsPhrase;
 using K = TextKind;
 
-constexpr CatalogueEntry kCatalogue[] = {
+constexpr CatalogueEntry<LimitsPhrase> kCatalogue[] = {
     {P::kIsolationSwitch, K::kCaption,
      {.ru = "Включить изоляцию Zembra",
       .en = "Enable Zembra isolation"}},
@@ -137,6 +137,6 @@ static_assert(IsCatalogueOf<LimitsPhrase>(kCatalogue),
 
 }  // namespace
 
-std::span<const CatalogueEntry> Catalogue(LimitsPhrase) { return kCatalogue; }
+std::span<const CatalogueEntry<LimitsPhrase>> Catalogue(LimitsPhrase) { return kCatalogue; }
 
 }  // namespace qx

@@ -59,6 +59,6 @@ enum class LimitsPhrase : uint16_t {
 };
 
 /// One entry per phrase, in the order of LimitsPhrase.
-std::span<const CatalogueEntry> Catalogue(LimitsPhrase phrase);
+std::span<const CatalogueEntry<LimitsPhrase>> Catalogue(LimitsPhrase phrase);
 
 }  // namespace qx

@@ -9,7 +9,7 @@ namespace {
 using P = PagesPhrase;
 using K = TextKind;
 
-constexpr CatalogueEntry kCatalogue[] = {
+constexpr CatalogueEntry<PagesPhrase> kCatalogue[] = {
     {P::kStatsTitle, K::kPrefix,
      {.ru = "Статистика использования QX ",
       .en = "Resource usage "}},
@@ -167,6 +167,6 @@ static_assert(IsCatalogueOf<PagesPhrase>(kCatalogue),
 
 }  // namespace
 
-std::span<const CatalogueEntry> Catalogue(PagesPhrase) { return kCatalogue; }
+std::span<const CatalogueEntry<PagesPhrase>> Catalogue(PagesPhrase) { return kCatalogue; }
 
 }  // namespace qx

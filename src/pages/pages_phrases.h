@@ -69,6 +69,6 @@ enum class PagesPhrase : uint16_t {
 };
 
 /// One entry per phrase, in the order of PagesPhrase.
-std::span<const CatalogueEntry> Catalogue(PagesPhrase phrase);
+std::span<const CatalogueEntry<PagesPhrase>> Catalogue(PagesPhrase phrase);
 
 }  // namespace qx

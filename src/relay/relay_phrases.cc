@@ -9,7 +9,7 @@ namespace {
 using P = RelayPhrase;
 using K = TextKind;
 
-constexpr CatalogueEntry kCatalogue[] = {
+constexpr CatalogueEntry<RelayPhrase> kCatalogue[] = {
     {P::kDebugAlreadyRunning, K::kConsole,
      {.ru = "Процесс с параметром -debug уже запущен. Завершаем работу.",
       .en = "A debug server (-debug) is already running. Exiting."}},
@@ -80,6 +80,6 @@ static_assert(IsCatalogueOf<RelayPhrase>(kCatalogue),
 
 }  // namespace
 
-std::span<const CatalogueEntry> Catalogue(RelayPhrase) { return kCatalogue; }
+std::span<const CatalogueEntry<RelayPhrase>> Catalogue(RelayPhrase) { return kCatalogue; }
 
 }  // namespace qx

@@ -36,6 +36,6 @@ enum class RelayPhrase : uint16_t {
 };
 
 /// One entry per phrase, in the order of RelayPhrase.
-std::span<const CatalogueEntry> Catalogue(RelayPhrase phrase);
+std::span<const CatalogueEntry<RelayPhrase>> Catalogue(RelayPhrase phrase);
 
 }  // namespace qx

@@ -9,7 +9,7 @@ namespace {
 using P = XmlPhrase;
 using K = TextKind;
 
-constexpr CatalogueEntry kCatalogue[] = {
+constexpr CatalogueEntry<XmlPhrase> kCatalogue[] = {
     {P::kEncodingFailed, K::kConsole,
      {.ru = "Ошибка при кодировании XML",
       .en = "Could not write the XML document back"}},
@@ -20,6 +20,6 @@ static_assert(IsCatalogueOf<XmlPhrase>(kCatalogue),
 
 }  // namespace
 
-std::span<const CatalogueEntry> Catalogue(XmlPhrase) { return kCatalogue; }
+std::span<const CatalogueEntry<XmlPhrase>> Catalogue(XmlPhrase) { return kCatalogue; }
 
 }  // namespace qx

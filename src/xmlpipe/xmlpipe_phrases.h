@@ -16,6 +16,6 @@ enum class XmlPhrase : uint16_t {
 };
 
 /// One entry per phrase, in the order of XmlPhrase.
-std::span<const CatalogueEntry> Catalogue(XmlPhrase phrase);
+std::span<const CatalogueEntry<XmlPhrase>> Catalogue(XmlPhrase phrase);
 
 }  // namespace qx

@@ -1,9 +1,9 @@
 // expect: one entry per phrase
 // A phrase without its entry.
-#include <span>
-
 #include "base/catalogue.h"
 
-enum class Halfway { kGreeting, kCount };
-static_assert(qx::IsCatalogueOf<Halfway>(std::span<const qx::CatalogueEntry>()),
-              "one entry per phrase");
+enum class Halfway { kGreeting, kFarewell, kCount };
+constexpr qx::CatalogueEntry<Halfway> kEntries[] = {
+    {Halfway::kGreeting, qx::TextKind::kCaption, {.ru = "Привет", .en = "Hello"}},
+};
+static_assert(qx::IsCatalogueOf<Halfway>(kEntries), "one entry per phrase");

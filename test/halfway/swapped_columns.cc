@@ -3,6 +3,6 @@
 #include "base/catalogue.h"
 
 enum class Halfway { kGreeting, kCount };
-constexpr qx::CatalogueEntry kEntries[] = {
+constexpr qx::CatalogueEntry<Halfway> kEntries[] = {
     {Halfway::kGreeting, qx::TextKind::kCaption, {.en = "Hello", .ru = "Привет"}},
 };
