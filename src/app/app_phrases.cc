@@ -369,7 +369,7 @@ constexpr CatalogueEntry<AppPhrase> kCatalogue[] = {
       .en = "it stays until removed: rm %1"}},
 };
 
-static_assert(IsCatalogueOf<AppPhrase>(kCatalogue),
+static_assert(IsCatalogueOf<kCatalogue>(),
               "one entry per phrase, in the order of AppPhrase");
 
 }  // namespace

@@ -121,31 +121,39 @@ constexpr void CheckEveryLanguage(const CatalogueEntry<Phrase>& entry,
 
 /// Stops the compiler at the entry of ThePhrase where it breaks a rule.
 template <auto ThePhrase>
-constexpr void CheckEntry(const CatalogueEntry<decltype(ThePhrase)>& entry) {
+constexpr bool CheckEntry(const CatalogueEntry<decltype(ThePhrase)>& entry) {
   CheckEveryLanguage(entry, std::make_index_sequence<std::size(kLanguages)>());
+  return true;
 }
 
-template <typename Phrase, size_t N, size_t... Index>
-constexpr void CheckEntries(const CatalogueEntry<Phrase> (&entries)[N],
-                            std::index_sequence<Index...>) {
-  (CheckEntry<static_cast<Phrase>(Index)>(entries[Index]), ...);
+/// Entry Index of the catalogue Entries, checked: each entry is a constant
+/// of its own, so that the compiler names every entry that is wrong, not
+/// only the first.
+template <const auto& Entries, size_t Index>
+inline constexpr bool kEntryChecked =
+    CheckEntry<static_cast<decltype(Entries[0].phrase)>(Index)>(Entries[Index]);
+
+template <const auto& Entries, size_t... Index>
+constexpr bool EveryEntryChecked(std::index_sequence<Index...>) {
+  return (kEntryChecked<Entries, Index> && ...);
 }
 
 }  // namespace catalogue_internal
 
-/// True when `entries` hold one entry per phrase of `Phrase`, in the order
-/// of the enum (whose last enumerator is kCount), so that a phrase's number
-/// finds its entry. An entry that lacks a language's text, gives another
-/// number of forms, fills in other placeholders than the first language,
-/// ends in a blank unlike it or (a notice) ends unlike its language's
-/// sentences join stops the compiler there.
-template <typename Phrase, size_t N>
-consteval bool IsCatalogueOf(const CatalogueEntry<Phrase> (&entries)[N]) {
-  for (size_t i = 0; i < N; ++i)
-    if (entries[i].phrase != static_cast<Phrase>(i)) return false;
-  if (N != static_cast<size_t>(Phrase::kCount)) return false;
-  catalogue_internal::CheckEntries(entries, std::make_index_sequence<N>());
-  return true;
+/// True when the catalogue Entries holds one entry per phrase of its enum,
+/// in the order of the enum (whose last enumerator is kCount), so that a
+/// phrase's number finds its entry. An entry that lacks a language's text,
+/// gives another number of forms, fills in other placeholders than the
+/// first language, ends in a blank unlike it or (a notice) ends unlike its
+/// language's sentences join stops the compiler there.
+template <const auto& Entries>
+consteval bool IsCatalogueOf() {
+  using Phrase = decltype(Entries[0].phrase);
+  constexpr size_t kSize = std::size(Entries);
+  for (size_t i = 0; i < kSize; ++i)
+    if (Entries[i].phrase != static_cast<Phrase>(i)) return false;
+  if (kSize != static_cast<size_t>(Phrase::kCount)) return false;
+  return catalogue_internal::EveryEntryChecked<Entries>(std::make_index_sequence<kSize>());
 }
 
 /// The text of `phrase` in `lang`, from the catalogue of its layer, which

@@ -20,7 +20,7 @@ constexpr CatalogueEntry<TestPhrase> kTestCatalogue[] = {
      {.ru = "Ne udalos peremontirovat %1 (%2)", .en = "Could not remount %1 (%2)."}},
     {TestPhrase::kPercent, TextKind::kCaption, {.ru = "CPU, %", .en = "CPU, %"}},
 };
-static_assert(IsCatalogueOf<TestPhrase>(kTestCatalogue));
+static_assert(IsCatalogueOf<kTestCatalogue>());
 
 std::span<const CatalogueEntry<TestPhrase>> Catalogue(TestPhrase) { return kTestCatalogue; }
 

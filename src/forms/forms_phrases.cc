@@ -86,7 +86,7 @@ constexpr CatalogueEntry<FormsPhrase> kCatalogue[] = {
       .en = "Could not restart the panel: %1"}},
 };
 
-static_assert(IsCatalogueOf<FormsPhrase>(kCatalogue),
+static_assert(IsCatalogueOf<kCatalogue>(),
               "one entry per phrase, in the order of FormsPhrase");
 
 }  // namespace

@@ -132,7 +132,7 @@ constexpr CatalogueEntry<LimitsPhrase> kCatalogue[] = {
       .en = "Process count faults"}},
 };
 
-static_assert(IsCatalogueOf<LimitsPhrase>(kCatalogue),
+static_assert(IsCatalogueOf<kCatalogue>(),
               "one entry per phrase, in the order of LimitsPhrase");
 
 }  // namespace

@@ -162,7 +162,7 @@ constexpr CatalogueEntry<PagesPhrase> kCatalogue[] = {
       .en = "All time"}},
 };
 
-static_assert(IsCatalogueOf<PagesPhrase>(kCatalogue),
+static_assert(IsCatalogueOf<kCatalogue>(),
               "one entry per phrase, in the order of PagesPhrase");
 
 }  // namespace

@@ -75,7 +75,7 @@ constexpr CatalogueEntry<RelayPhrase> kCatalogue[] = {
       .en = "process %1 is running, but it is not our debug server"}},
 };
 
-static_assert(IsCatalogueOf<RelayPhrase>(kCatalogue),
+static_assert(IsCatalogueOf<kCatalogue>(),
               "one entry per phrase, in the order of RelayPhrase");
 
 }  // namespace

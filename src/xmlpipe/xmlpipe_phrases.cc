@@ -15,7 +15,7 @@ constexpr CatalogueEntry<XmlPhrase> kCatalogue[] = {
       .en = "Could not write the XML document back"}},
 };
 
-static_assert(IsCatalogueOf<XmlPhrase>(kCatalogue),
+static_assert(IsCatalogueOf<kCatalogue>(),
               "one entry per phrase, in the order of XmlPhrase");
 
 }  // namespace

@@ -6,4 +6,4 @@ enum class Halfway { kGreeting, kFarewell, kCount };
 constexpr qx::CatalogueEntry<Halfway> kEntries[] = {
     {Halfway::kGreeting, qx::TextKind::kCaption, {.ru = "Привет", .en = "Hello"}},
 };
-static_assert(qx::IsCatalogueOf<Halfway>(kEntries), "one entry per phrase");
+static_assert(qx::IsCatalogueOf<kEntries>(), "one entry per phrase");

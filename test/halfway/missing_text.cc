@@ -6,4 +6,4 @@ enum class Halfway { kGreeting, kCount };
 constexpr qx::CatalogueEntry<Halfway> kEntries[] = {
     {Halfway::kGreeting, qx::TextKind::kCaption, {.ru = "Привет"}},
 };
-static_assert(qx::IsCatalogueOf<Halfway>(kEntries));
+static_assert(qx::IsCatalogueOf<kEntries>());

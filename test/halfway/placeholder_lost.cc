@@ -7,4 +7,4 @@ constexpr qx::CatalogueEntry<Halfway> kEntries[] = {
     {Halfway::kFailed, qx::TextKind::kNotice,
      {.ru = "Не удалось перемонтировать %1 (%2)", .en = "Could not remount %1."}},
 };
-static_assert(qx::IsCatalogueOf<Halfway>(kEntries));
+static_assert(qx::IsCatalogueOf<kEntries>());
