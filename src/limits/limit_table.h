@@ -33,6 +33,20 @@ struct LimitText {
   bool given = false;
 };
 
+/// A function that every row gives; a row that leaves it out does not
+/// compile.
+template <typename Signature>
+class RowFunction;
+template <typename Result, typename... Args>
+class RowFunction<Result(Args...)> {
+ public:
+  constexpr RowFunction(Result (*function)(Args...)) : function_(function) {}  // NOLINT
+  constexpr Result operator()(Args... args) const { return function_(args...); }
+
+ private:
+  Result (*function_)(Args...);
+};
+
 /// One limit, as every part of the program describes it.
 struct Limit {
   /// Form field name, and the stem of its companion fields ("qxcpu").
@@ -58,14 +72,14 @@ struct Limit {
   std::string_view listing_key;
   /// The limit's value, in the limit's own unit, from the listing's `raw`
   /// value.
-  int64_t (*from_listing)(int64_t raw) = nullptr;
+  RowFunction<int64_t(int64_t raw)> from_listing;
   /// The lowest default that a slider starts at or shows as it is.
   int64_t lowest_default = 0;
   /// The slider's highest value on the host `sys`.
-  int64_t (*max)(const SystemInfo& sys) = nullptr;
+  RowFunction<int64_t(const SystemInfo& sys)> max;
   /// Where the slider starts on the host `sys` when neither the record nor
   /// the defaults give a usable value.
-  int64_t (*fallback)(const SystemInfo& sys) = nullptr;
+  RowFunction<int64_t(const SystemInfo& sys)> fallback;
   /// The usage report: the column of the statistics tool that holds the
   /// limit's usage ("CPU"); the limit is that name followed by "L", its
   /// faults by "F".
@@ -199,7 +213,6 @@ namespace limit_table_internal {
 // stops there and names the limit; never defined.
 void RowLacksANameKeyOrOption(std::string_view limit);
 void RowLacksAText(std::string_view limit);
-void RowLacksAFunction(std::string_view limit);
 void RowLacksAReportColumn(std::string_view limit);
 
 /// Stops the compiler at a row that leaves out what every limit needs.
@@ -213,8 +226,6 @@ consteval bool EveryRowComplete() {
       if (!text.given) RowLacksAText(limit.name);
     }
     if (limit.optional != limit.off_text.has_value()) RowLacksAText(limit.name);
-    if (limit.from_listing == nullptr || limit.max == nullptr || limit.fallback == nullptr)
-      RowLacksAFunction(limit.name);
     if (limit.stats_column.empty() || limit.stats_diagram.empty())
       RowLacksAReportColumn(limit.name);
   }
