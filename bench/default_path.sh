@@ -10,7 +10,7 @@ doc=$(realpath "${2:-$here/../demo/requests/user-edit.xml}")
 runs=${3:-1000}
 root=$(mktemp -d /tmp/qx-bench.XXXXXX)
 trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/var/log"
+bash "$here/../script/simulated-host" "$root" "$build/bin/fake-tool" --bare
 g++ -O2 -std=c++20 -o "$root/spawn_timer" "$here/spawn_timer.cc"
 for pass in 1 2 3; do
   QX_ROOT=$root ACTION_NAME=webdomain AUTH_LEVEL=30 "$root/spawn_timer" "$runs" "$doc" \

@@ -26,7 +26,7 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
-mkdir -p "$root/var/log" "$root/tmp" "$root/etc"
+bash "$here/../script/simulated-host" "$root" "$build/bin/fake-tool" --bare
 echo "root:x:0:0::/root:/bin/sh" >"$root/etc/passwd"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 env -i QX_ROOT="$root" QX_DEBUG_PORT="$port" "$build/bin/qx-isp-plugin-sandbox" -debug \

@@ -27,13 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cp -r "$here/../demo/host/." "$root/"
-mkdir -p "$root/var/log" "$root/tmp" "$root/usr/sbin" "$root/usr/local/mgr5/sbin" \
-         "$root/usr/local/mgr5/etc/sql" "$root/var/www/web1" "$root/var/www/web2"
-for tool in usr/sbin/qxctl usr/sbin/zbrctl usr/sbin/qxps usr/sbin/qx-stats usr/local/mgr5/sbin/mgrctl; do
-  ln -s "$build/bin/fake-tool" "$root/$tool"
-done
-sed -i "s|:/var/www/|:$root/var/www/|" "$root/etc/passwd"
+bash "$here/../script/simulated-host" "$root" "$build/bin/fake-tool"
 mapfile -t vars < <(grep -v '^#' "$here/../demo/requests/$request.env")
 doc=$here/../demo/requests/$request.xml
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

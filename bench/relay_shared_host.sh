@@ -25,7 +25,7 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
-mkdir -p "$root/var/log" "$root/tmp" "$root/etc" "$root/proc"
+bash "$here/../script/simulated-host" "$root" "$build/bin/fake-tool" --bare
 echo "root:x:0:0::/root:/bin/sh" >"$root/etc/passwd"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 run() { env -i QX_ROOT="$root" QX_DEBUG_PORT="$port" "$bin" "$@"; }

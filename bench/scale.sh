@@ -29,12 +29,8 @@ g++ -O2 -std=c++20 -o "$work/stand_in" "$here/stand_in.cc"
 # The host: the stand-in under every tool's name; in the user database web1
 # and user00001 up to the largest N, each with a home folder.
 root=$work/root
-mkdir -p "$root/etc" "$root/proc" "$root/var/log" "$root/var/www/web1" "$root/home" \
-  "$root/usr/sbin" "$root/usr/local/mgr5/sbin"
-cp "$here/../demo/host/proc/meminfo" "$here/../demo/host/proc/cpuinfo" "$root/proc/"
-for tool in usr/sbin/qxctl usr/sbin/zbrctl usr/sbin/qxps usr/sbin/qx-stats usr/local/mgr5/sbin/mgrctl; do
-  ln -s "$work/stand_in" "$root/$tool"
-done
+bash "$here/../script/simulated-host" "$root" "$work/stand_in" --bare
+mkdir "$root/home"
 most=$(printf '%s\n' 0 "${sizes[@]}" | sort -n | tail -1)
 {
   echo 'root:x:0:0:root:/root:/bin/bash'

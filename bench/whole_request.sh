@@ -14,12 +14,7 @@ trap 'rm -rf "$work"' EXIT
 
 # A copy of the demo host.
 root=$work/root
-cp -r "$here/../demo/host/." "$root/"
-mkdir -p "$root/var/log" "$root/tmp" "$root/usr/sbin" "$root/usr/local/mgr5/sbin" "$root/var/www/web1"
-for tool in usr/sbin/qxctl usr/sbin/zbrctl usr/sbin/qxps usr/sbin/qx-stats usr/local/mgr5/sbin/mgrctl; do
-  ln -s "$build/bin/fake-tool" "$root/$tool"
-done
-sed -i "s|:/var/www/|:$root/var/www/|" "$root/etc/passwd"
+bash "$here/../script/simulated-host" "$root" "$build/bin/fake-tool"
 doc=$here/../demo/requests/user-edit.xml
 env=(QX_ROOT="$root" PATH="$root/usr/sbin:/usr/bin:/bin")
 mapfile -t request < <(grep -v '^#' "$here/../demo/requests/user-edit.env")
