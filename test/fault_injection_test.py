@@ -370,6 +370,7 @@ class FaultInjectionTest(unittest.TestCase):
             if job.poll() is None:
                 job.terminate()
                 job.wait()
+        # A signal's number as the shell gives it.
         status = 128 - status if status < 0 else status
 
         def read(path, missing=None):
@@ -386,7 +387,7 @@ class FaultInjectionTest(unittest.TestCase):
                   calls=read(os.path.join(self.root, 'calls')), files=files,
                   log=read(os.path.join(self.root, 'var/log/qxplugin.log'), b''),
                   trace=read(trace, b'') if traced else b'')
-        if traced:
+        if traced and os.path.exists(trace):
             os.remove(trace)
         return run, held
 
@@ -402,6 +403,8 @@ class FaultInjectionTest(unittest.TestCase):
             if job.poll() is not None:
                 return ''
             time.sleep(0.1)
+        if not os.path.exists(trace):
+            return ''
         with open(trace, 'rb') as f:
             fd = re.search(rb'^close\(([0-9]*)\) .*\(INJECTED\)$', f.read(), re.M)
 
@@ -507,6 +510,8 @@ def load_tests(loader, tests, pattern):
 
 if __name__ == '__main__':
     argv = sys.argv[:]
-    if len(argv) > 1 and os.path.isdir(os.path.join(TOP, argv[1])):
+    # The first argument, unless an option or a test of this file, is the
+    # build folder.
+    if len(argv) > 1 and not argv[1].startswith('-') and argv[1].split('.')[0] not in globals():
         BUILD = os.path.join(TOP, argv.pop(1))
     unittest.main(argv=argv)
