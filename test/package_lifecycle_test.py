@@ -411,10 +411,14 @@ class PackageLifeCycleTest(unittest.TestCase):
                 self.stop(server, text_of(root.file("tmp/myprogram.pid")))
             self.check("the debug server's output", DEBUG_STARTED, text_of(out.name))
 
-    def check_upgraded(self, root, rotation, addons):
+    def check_upgraded(self, root, log, rotation, addons, shown=(), count=()):
         """After an upgrade: the administrator's files as they were, no copy
-        of the rule set aside, and the panel asked once to reread its
-        configuration."""
+        of the rule set aside, the panel asked once to reread its
+        configuration, and the -check run after it showing the lines shown
+        (verdict, subject) and their count, or nothing."""
+        self.check("the upgrade step's -check lines (verdict, subject)", list(shown),
+                   verdicts(log))
+        self.check("the upgrade step's -check count", list(count), counts(log))
         self.check("the rotation rule after the upgrade", rotation, text_of(root.file(ROTATION)))
         self.check("copies of the rotation rule after the upgrade", [],
                    [os.path.relpath(p, root.path) for p in glob.glob(root.file(ROTATION) + "?*")])
@@ -459,11 +463,15 @@ class PackageLifeCycleTest(unittest.TestCase):
             server = self.start_debug_server(root, out)
             old_server = text_of(root.file("tmp/myprogram.pid"))
             try:
-                self.dpkg(root, ["-i", self.copy_in(root, self.next_deb)])
+                log = self.dpkg(root, ["-i", self.copy_in(root, self.next_deb)])
                 self.check("the package after the upgrade", f"{NEXT_VERSION} ii ",
                            root.inside(["dpkg-query", "-W", "-f", "${Version} " + state,
                                         "qx-isp-plugin"]).stdout)
-                self.check_upgraded(root, rotation, addons)
+                # -check sees the server that still runs: the PID file names a
+                # process that is not the new executable's debug server.
+                self.check_upgraded(root, log, rotation, addons,
+                                    shown=["warn  отладочный ретранслятор"],
+                                    count=["19 проверок: 18 ok, 1 warn, 0 FAIL"])
                 # The server still runs the replaced executable: the new one
                 # serves the request itself (no line end added by
                 # forwarding) and removes the PID file, and the old server
@@ -534,10 +542,10 @@ class PackageLifeCycleTest(unittest.TestCase):
     def rpm_life_cycle(self, root):
         """rpm -U of the next version, then rpm -e."""
         rotation, addons = root.administer()
-        self.rpm(root, ["-U", "--nodeps", self.next_rpm])
+        log = self.rpm(root, ["-U", "--nodeps", self.next_rpm])
         result = root.rpm(["-q", "--qf", "%{VERSION}-%{RELEASE}", "qx-isp-plugin"])
         self.check("the package after the upgrade", f"{NEXT_VERSION}-1", result.stdout + result.stderr)
-        self.check_upgraded(root, rotation, addons)
+        self.check_upgraded(root, log, rotation, addons)
         self.check_default_path(root)
 
         root.fail_panel_restart()
