@@ -222,6 +222,7 @@ class Root:
 
 
 class PackageLifeCycleTest(unittest.TestCase):
+    maxDiff = None
 
     @classmethod
     def setUpClass(cls):
@@ -385,6 +386,8 @@ class PackageLifeCycleTest(unittest.TestCase):
         self.fail("the debug server did not get ready; it printed:\n" + text_of(output.name))
 
     def stop(self, server, pid):
+        """Stops the debug server whose process id is pid, and waits for the
+        chroot that started it."""
         if pid:
             try:
                 os.kill(int(pid), signal.SIGTERM)
@@ -451,7 +454,7 @@ class PackageLifeCycleTest(unittest.TestCase):
         self.check_user_form(root)
         self.check_user_save(root)
         self.check_relay(root)
-        with self.subTest(step="life cycle"):
+        with self.subTest(stage="life cycle"):
             self.deb_life_cycle(root)
 
     def deb_life_cycle(self, root):
@@ -536,7 +539,7 @@ class PackageLifeCycleTest(unittest.TestCase):
         self.rpm(root, ["--initdb"])
         self.check_init(root, self.rpm(root, ["-i", "--nodeps", self.rpm_file]))
         self.check_default_path(root)
-        with self.subTest(step="life cycle"):
+        with self.subTest(stage="life cycle"):
             self.rpm_life_cycle(root)
 
     def rpm_life_cycle(self, root):
