@@ -1,5 +1,5 @@
 // The simulated host of the demo (demo/host, demo/requests) and the
-// expectations of the packages' life cycle check (script/old-userland) are
+// expectations of the packages' life cycle check (test/package_lifecycle_test.py) are
 // written out limit by limit: each must carry every limit of the table.
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(SimulatedHost, EveryRecordAndFormCarriesEveryLimit) {
 }
 
 TEST(SimulatedHost, TheLifeCycleCheckExpectsEveryLimit) {
-  const std::string script = Source("script/old-userland");
+  const std::string script = Source("test/package_lifecycle_test.py");
   for (const Limit& limit : kLimits) {
     const std::string name(limit.name);
     for (const std::string element : {name + "type", name + "_unlimited", name + "_default", name})
