@@ -140,7 +140,7 @@ class InProcessTest : public ::testing::Test {
 /// A file of test/fixtures.
 std::string Fixture(const std::string& name);
 /// The names of the preset addon files, in the order -init makes them
-/// (test/fixtures/preset_addon_files, which script/old-userland reads too).
+/// (test/fixtures/preset_addon_files, which the package life cycle test reads too).
 std::vector<std::string> AddonFiles();
 /// The error document for `text` in `lang` as the plugin prints it.
 std::string ErrorAnswer(const std::string& text, Lang lang = Lang::kRu);

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 /// The names of the preset addon files, from the list the end-to-end tests
-/// and script/old-userland read too.
+/// and the package life cycle test (test/package_lifecycle_test.py) read too.
 std::vector<std::string> AddonFiles() {
   std::ifstream list(QX_SOURCE_DIR "/test/fixtures/preset_addon_files");
   std::vector<std::string> names;
