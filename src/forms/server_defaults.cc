@@ -29,7 +29,7 @@ void WriteValues(XmlWriter& enc, const EnvMap& env, bool get, const UserLimits& 
   WriteLimitValues(enc, info, true, env.lang);
   for (size_t i = 0; i < kLimitCount; ++i) {
     enc.StartWithBody(std::string(kLimits[i].name) + "type",
-                      DefaultLimitType(info.defaults[i], kLimits[i].optional));
+                      DefaultLimitType(info.defaults[i], kLimits[i].can_be_off));
   }
   enc.StartWithBody("qxfs", info.isolated ? "on" : "off");
   for (size_t i = 0; i < sliders.size(); ++i) {

@@ -17,7 +17,7 @@ namespace qx {
 std::string SiteForm(const std::string& doc, EnvMap& env) {
   if (!env.Is("PARAM_sok", "ok")) return doc;
   std::string owner;
-  if (env.AuthLevel() >= kUserClass) {
+  if (env.AccessClass() >= kUserClass) {
     // An ordinary user saves its own sites only: naming another owner
     // must not remount that owner.
     owner = env.Val("AUTH_USER");

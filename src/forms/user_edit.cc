@@ -46,7 +46,7 @@ std::optional<FormsPhrase> WriteValues(XmlWriter& enc, const EnvMap& env, const 
   if (req.get) {
     for (size_t i = 0; i < kLimitCount; ++i) {
       enc.StartWithBody(std::string(kLimits[i].name) + "type",
-                        UserLimitType(info.user_found, info.own[i], kLimits[i].optional));
+                        UserLimitType(info.user_found, info.own[i], kLimits[i].can_be_off));
     }
   }
   WriteLimitValues(enc, info, false, env.lang);
@@ -73,13 +73,13 @@ void ApplySaved(EnvMap& env, const FormRequest& req, const UserLimits& info) {
   }
   FailureNotice notice(env.lang);
   if (req.created) {
-    ChangeZembra(env, &notice);
+    ChangeIsolation(env, &notice);
   } else if (!info.isolation_error.empty()) {
     if (IsolationSubmitted(env)) {
       notice.Add(FormsPhrase::kIsolationUnknown, {env.Val("PARAM_elid"), info.isolation_error});
     }
   } else if (IsolationSwitched(env, info.isolated)) {
-    ChangeZembra(env, &notice);
+    ChangeIsolation(env, &notice);
   }
   ChangeLimits(env, &notice);
   notice.Send(env);
