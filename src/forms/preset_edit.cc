@@ -148,9 +148,9 @@ std::string PresetForm(const std::string& doc, EnvMap& env) {
   form.drop_limits_page = true;
   form.drop = [&](const Token& t) { return TakeStoredValue(t, sliders); };
   form.anchor_page = "access";
-  form.values = [&](XmlWriter& enc) {
+  form.values = [&](XmlWriter& enc, FormsPhrase*) {
     WriteValues(enc, env, req, info, sliders);
-    return std::optional<FormsPhrase>();
+    return true;
   };
   form.captions = [&](XmlWriter& enc) { WriteLimitCaptions(enc, false, env.lang); };
   form.page = [&](XmlWriter& enc) { return WriteLimitsPage(enc, sliders); };

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <optional>
 #include <span>
 
 #include "base/options.h"
@@ -71,9 +70,9 @@ std::string ServerDefaultsForm(const std::string& doc, EnvMap& env) {
 
   FormInserts form;
   form.anchor_page = "logs";
-  form.values = [&](XmlWriter& enc) {
+  form.values = [&](XmlWriter& enc, FormsPhrase*) {
     WriteValues(enc, env, req.get, info, sliders);
-    return std::optional<FormsPhrase>();
+    return true;
   };
   form.captions = [&](XmlWriter& enc) { WriteLimitCaptions(enc, true, env.lang); };
   // The limits page goes into the form on GET only.
