@@ -583,7 +583,7 @@ TEST_F(PresetFormDebugTest, PrintsTheNameOfEveryUserAppliedTo) {
   env.Set("PARAM_apply", "on");
   ::testing::internal::CaptureStdout();
   PresetForm("<doc></doc>", env);
-  // ChangeZembra prints what zbrctl --enable says; the name follows.
+  // ChangeIsolation prints what zbrctl --enable says; the name follows.
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[isolation on]\nweb1\n[isolation on]\nweb3\n");
   EXPECT_EQ(env.Val("PARAM_elid"), "web3");
 }

@@ -1,6 +1,6 @@
 // The limits block against fake tools: what ReadUserLimits asks the tools
 // and makes of their answers, and the exact runs of ChangeLimits and
-// ChangeZembra, with their log entries, the failures they report and the
+// ChangeIsolation, with their log entries, the failures they report and the
 // notice of them.
 #include <unistd.h>
 
@@ -229,7 +229,7 @@ TEST_F(LimitsTest, ChangeLimitsPassesSliderValuesUnchanged) {
                                                Merged(SampleCustomArgs(), args), "--force-save")}));
 }
 
-TEST_F(LimitsTest, ChangeZembraSwitchesKnownUsersWithAHome) {
+TEST_F(LimitsTest, ChangeIsolationSwitchesKnownUsersWithAHome) {
   const std::string home = host_.Root() + "/home/web1";
   std::filesystem::create_directories(home);
   host_.AddUser("web1", home);
@@ -247,20 +247,20 @@ TEST_F(LimitsTest, ChangeZembraSwitchesKnownUsersWithAHome) {
   for (Case& c : cases) {
     EnvMap env = Env(c.params);
     env.Set("PARAM_elid", "web1");
-    ChangeZembra(env, &notice);
+    ChangeIsolation(env, &notice);
     EXPECT_EQ(TakeCalls(), Calls{c.want});
   }
   EXPECT_EQ(Log(), Lines{});
   EXPECT_EQ(notice.Text(), "");
 }
 
-TEST_F(LimitsTest, ChangeZembraLogsUnknownUsersAndMissingHomes) {
+TEST_F(LimitsTest, ChangeIsolationLogsUnknownUsersAndMissingHomes) {
   host_.AddUser("gone", host_.Root() + "/home/gone");
   host_.AddUser("odd", host_.Path("/etc/passwd") + "/sub");  // not a directory: goes on
   FailureNotice notice(Lang::kRu);
   for (const char* user : {"nobody", "gone", "odd"}) {
     EnvMap env = Env({{"PARAM_elid", user}, {"PARAM_qxfs", "off"}});
-    ChangeZembra(env, &notice);
+    ChangeIsolation(env, &notice);
   }
   EXPECT_EQ(TakeCalls(), (Calls{{"zbrctl", "--disable", "odd"}}));
   EXPECT_EQ(notice.Text(), "");
@@ -273,7 +273,7 @@ TEST_F(LimitsTest, ChangeZembraLogsUnknownUsersAndMissingHomes) {
                    }));
 }
 
-TEST_F(LimitsTest, ChangeZembraPrintsTheEnableOutputInDebugMode) {
+TEST_F(LimitsTest, ChangeIsolationPrintsTheEnableOutputInDebugMode) {
   host_.AddUser("web1", host_.Root());
   host_.AddUser("web2", host_.Root());
   host_.Answer("zbrctl", {"--enable", "web2"}, "ignored\n", 1);
@@ -295,16 +295,16 @@ TEST_F(LimitsTest, ChangeZembraPrintsTheEnableOutputInDebugMode) {
     EnvMap env = Env({{"PARAM_elid", c.user}, {"PARAM_qxfs", c.qxfs}});
     ::testing::internal::CaptureStdout();
     FailureNotice notice(Lang::kRu);
-    ChangeZembra(env, &notice);
+    ChangeIsolation(env, &notice);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.debug << c.user << c.qxfs;
   }
 }
 
-TEST_F(LimitsTest, ChangeZembraReportsAnUnreadableUserDatabase) {
+TEST_F(LimitsTest, ChangeIsolationReportsAnUnreadableUserDatabase) {
   std::filesystem::remove(host_.Path("/etc/passwd"));
   std::filesystem::create_directories(host_.Path("/etc/passwd"));  // reads fail
   FailureNotice notice(Lang::kRu);
-  ChangeZembra(Env({{"PARAM_elid", "web1"}, {"PARAM_qxfs", "off"}}), &notice);
+  ChangeIsolation(Env({{"PARAM_elid", "web1"}, {"PARAM_qxfs", "off"}}), &notice);
   EXPECT_EQ(TakeCalls(), Calls{});
   EXPECT_EQ(Log(), (Lines{R"({"level":"ERROR","time":"T","msg":"user database cannot be read",)"
                           R"("username":"web1","error":"/etc/passwd is a directory, not a )"
@@ -329,7 +329,7 @@ TEST_F(LimitsTest, FailedRunsAreLoggedAndReportedRemovalsThatRanOnlyLogged) {
   FailureNotice notice(Lang::kRu);
   for (const char* user : {"web1", "web2"}) {
     env.Set("PARAM_elid", user);
-    ChangeZembra(env, &notice);
+    ChangeIsolation(env, &notice);
     ChangeLimits(env, &notice);
   }
   notice.Send(env);
@@ -401,7 +401,7 @@ TEST_F(LimitsTest, EachFailureNoticeNamesWhatFailed) {
     for (const Lang lang : Lang::All()) {
       SCOPED_TRACE(std::string(c.user) + " " + std::string(LangCode(lang)));
       FailureNotice notice(lang);
-      ChangeZembra(env, &notice);
+      ChangeIsolation(env, &notice);
       ChangeLimits(env, &notice);
       ASSERT_TRUE(c.want.contains(LangCode(lang)));
       EXPECT_EQ(notice.Text(), c.want.at(LangCode(lang)));
@@ -461,7 +461,7 @@ TEST_F(LimitsTest, FailureNoticeGoesToRootWithoutAnActingUserAndNamesTheRecord) 
   host_.AddUser("-x", host_.Root());
   EnvMap refused = Env({{"AUTH_USER", "admin"}, {"PARAM_elid", "-x"}});
   FailureNotice refusal(Lang::kRu);
-  ChangeZembra(refused, &refusal);
+  ChangeIsolation(refused, &refusal);
   EXPECT_EQ(refusal.Text(), "Переключатель изоляции Zembra для -x не применён");
   EXPECT_EQ(TakeCalls(), Calls{});
   EXPECT_EQ(Log().back(), R"({"level":"ERROR","time":"T","msg":"limits tool failed",)"

@@ -49,12 +49,6 @@ PluginDescription Read() {
   return d;
 }
 
-std::string_view AttrValue(const Token& t, std::string_view name) {
-  for (const Attr& a : t.attrs)
-    if (a.name == name) return a.value;
-  return {};
-}
-
 /// The desktop messages of the description: language -> name -> text.
 std::map<std::string, std::map<std::string, std::string>> Captions() {
   const std::string text = ReadInstalled(kDescription);
@@ -63,9 +57,9 @@ std::map<std::string, std::map<std::string, std::string>> Captions() {
   std::string lang, msg;
   while (reader.Next() && reader.Current().kind != TokenKind::kNone) {
     const Token& t = reader.Current();
-    if (t.kind == TokenKind::kStartElement && t.name == "lang") lang = AttrValue(t, "name");
+    if (t.kind == TokenKind::kStartElement && t.name == "lang") lang = t.Attribute("name");
     if (t.kind == TokenKind::kStartElement && t.name == "msg") {
-      msg = AttrValue(t, "name");
+      msg = t.Attribute("name");
       captions[lang][msg];  // an empty message is still a message
     }
     if (t.kind == TokenKind::kCharData && !msg.empty()) captions[lang][msg] += t.text;
@@ -184,7 +178,7 @@ std::string IconFault(const std::string& text) {
     if (t.kind == TokenKind::kNone) return "";
     if (t.kind == TokenKind::kDirective) return "a document type declaration";
     if (t.kind != TokenKind::kStartElement) continue;
-    if (root && (t.name != "svg" || AttrValue(t, "xmlns") != "http://www.w3.org/2000/svg"))
+    if (root && (t.name != "svg" || t.Attribute("xmlns") != "http://www.w3.org/2000/svg"))
       return "not an SVG document";
     root = false;
     if (kForbidden.contains(t.name)) return "element " + std::string(t.name);

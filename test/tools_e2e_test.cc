@@ -32,7 +32,9 @@ TEST_F(ToolsTest, EachCallHasItsExactArgumentVector) {
       {[] { ZbrctlShowUserStatus("web1"); }, {"zbrctl", "--show-user-status", "web1"}},
       {[] {
          ReadBuffer out(0);
-         QxctlListUser(&out);
+         std::string_view json;
+         std::string err;
+         QxctlListUser(&out, &json, &err);
        },
        {"qxctl", "list-user", "--json", "--raw"}},
       {[] { QxctlDeleteUser("web1"); }, {"qxctl", "delete-user", "--username=web1"}},

@@ -41,11 +41,11 @@ std::string ProcessDocument(const std::string& doc, EnvMap& env) {
   }
   for (const Route& r : Routes()) {
     if (r.name != action) continue;
-    if (env.AuthLevel() < r.bound) return r.handler(doc, env);
+    if (env.AccessClass() < r.bound) return r.handler(doc, env);
     break;
   }
   std::string answer = Reencode(doc, env);
-  PeriodListInserts(&answer, env, "doc");
+  AddListInserts(&answer, env, "doc");
   return answer;
 }
 

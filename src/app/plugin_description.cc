@@ -11,12 +11,6 @@ namespace {
 /// The panel's URL of its skins folder.
 constexpr std::string_view kSkinsUrl = "/manimg/";
 
-std::string_view AttrValue(const Token& t, std::string_view name) {
-  for (const Attr& a : t.attrs)
-    if (a.name == name) return a.value;
-  return {};
-}
-
 /// An element open while the description is read: the menu entry it is,
 /// or, for the mainmenu or modernmenu element that holds a menu, the menu
 /// that was read before it.
@@ -53,19 +47,19 @@ bool ReadPluginDescription(std::string_view text, std::string_view handler,
     if (t.kind != TokenKind::kStartElement) continue;
     const Open* parent = open.empty() ? nullptr : &open.back();
     const std::string_view parent_name = parent != nullptr ? parent->name : std::string_view();
-    const std::string_view name = AttrValue(t, "name");
+    const std::string_view name = t.Attribute("name");
     Open here{std::string(t.name)};
     if (t.name == "handler" && name == handler) d.has_handler = in_handler = true;
     if (in_handler && parent_name == "handler" && t.name == "func") d.funcs.emplace_back(name);
     if (in_handler && parent_name == "handler" && t.name == "event") {
       d.events.emplace_back(name);
-      d.events_after = d.events_after && AttrValue(t, "after") == "yes";
+      d.events_after = d.events_after && t.Attribute("after") == "yes";
     }
     const bool classic = t.name == "mainmenu" && menu < 0;
     const bool modern = t.name == "modernmenu" && parent != nullptr && parent->menu_root &&
                         !d.menus[menu].modern;
     if (classic || modern) {
-      d.menus.push_back({classic ? std::string(AttrValue(t, "level")) : d.menus[menu].level,
+      d.menus.push_back({classic ? std::string(t.Attribute("level")) : d.menus[menu].level,
                          modern,
                          {}});
       here.menu_root = true;
@@ -74,7 +68,7 @@ bool ReadPluginDescription(std::string_view text, std::string_view handler,
     }
     if (t.name == "node" && parent != nullptr && (parent->menu_root || parent->node != nullptr)) {
       std::vector<MenuNode>& nodes = parent->menu_root ? d.menus[menu].nodes : parent->node->nodes;
-      nodes.push_back({std::string(name), std::string(AttrValue(t, "customicon")), {}});
+      nodes.push_back({std::string(name), std::string(t.Attribute("customicon")), {}});
       here.node = &nodes.back();
     }
     open.push_back(here);

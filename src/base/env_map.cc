@@ -32,7 +32,7 @@ bool EnvMap::Is(std::string_view name, std::string_view literal) const {
   return it != vars.end() && it->second == literal;
 }
 
-int EnvMap::AuthLevel() const {
+int EnvMap::AccessClass() const {
   int64_t n;
   if (!ParseInt64(Val("AUTH_LEVEL"), &n)) return 100;
   switch (n) {

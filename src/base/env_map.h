@@ -41,7 +41,7 @@ struct EnvMap {
   /// The caller's access class from AUTH_LEVEL; lower means more rights,
   /// 100 for anything unreadable. Administrators (AUTH_LEVEL 29, 30, 31)
   /// are below kUserClass.
-  int AuthLevel() const;
+  int AccessClass() const;
 };
 
 }  // namespace qx

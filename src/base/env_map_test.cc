@@ -24,7 +24,7 @@ TEST(EnvMap, IsNeedsAStoredEqualValue) {
   EXPECT_FALSE(env.Is("PARAM_elid", ""));
 }
 
-TEST(EnvMap, CheckAuthLevel) {
+TEST(EnvMap, AccessClassFromAuthLevel) {
   struct Case {
     const char* level;  // nullptr: absent
     int want;
@@ -41,7 +41,7 @@ TEST(EnvMap, CheckAuthLevel) {
   for (const Case& c : cases) {
     EnvMap env;
     if (c.level != nullptr) env.Set("AUTH_LEVEL", c.level);
-    EXPECT_EQ(env.AuthLevel(), c.want) << (c.level ? c.level : "(absent)");
+    EXPECT_EQ(env.AccessClass(), c.want) << (c.level ? c.level : "(absent)");
   }
 }
 

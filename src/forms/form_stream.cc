@@ -35,12 +35,7 @@ bool StreamForm(std::string_view doc, const FormInserts& form, std::string* out,
       root.Detect(t);
       if (root.AtEndTag()) {
         values_written = true;
-        if (form.values) {
-          if (const std::optional<FormsPhrase> refused = form.values(enc)) {
-            *error = *refused;
-            return false;
-          }
-        }
+        if (form.values && !form.values(enc, error)) return false;
       }
     }
     if (!captions_written) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,9 +28,9 @@ struct FormInserts {
   std::function<bool(const Token&)> drop;
   /// The page before whose start tag `page` writes: "access", "logs".
   std::string_view anchor_page;
-  /// Writes the values before the end tag of "doc". Returns the text of the
-  /// error document when the request has to end, else nothing.
-  std::function<std::optional<FormsPhrase>(XmlWriter&)> values;
+  /// Writes the values before the end tag of "doc". False, with the text
+  /// of the error document in `*error`, when the request has to end.
+  std::function<bool(XmlWriter&, FormsPhrase* error)> values;
   /// Writes the captions before the end tag of the first "messages".
   std::function<void(XmlWriter&)> captions;
   /// Writes the limits page before the start tag of the anchor page; false

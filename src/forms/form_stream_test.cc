@@ -22,9 +22,9 @@ struct Probe {
       return skip.Detect(t);
     };
     form.anchor_page = "access";
-    form.values = [](XmlWriter& enc) {
+    form.values = [](XmlWriter& enc, FormsPhrase*) {
       enc.StartWithEnd("values", "");
-      return std::optional<FormsPhrase>();
+      return true;
     };
     form.captions = [](XmlWriter& enc) { enc.StartWithEnd("captions", ""); };
     form.page = [](XmlWriter& enc) { return enc.StartWithEnd("limits", ""); };
@@ -71,7 +71,7 @@ TEST(FormStream, ErrorTexts) {
   struct Case {
     const char* what;
     std::string doc;
-    std::function<std::optional<FormsPhrase>(XmlWriter&)> values;
+    std::function<bool(XmlWriter&, FormsPhrase*)> values;
     bool page_ok;
     std::string_view error;  // empty: the document is streamed
   } cases[] = {
@@ -81,12 +81,16 @@ TEST(FormStream, ErrorTexts) {
       {"page not written", "<doc><page name=\"access\"/></doc>", nullptr, false,
        "Error parsing XML"},
       {"values refused", "<doc></doc>",
-       [](XmlWriter&) { return std::optional(FormsPhrase::kPresetEmpty); }, true, "preset empty"},
+       [](XmlWriter&, FormsPhrase* error) {
+         *error = FormsPhrase::kPresetEmpty;
+         return false;
+       },
+       true, "preset empty"},
       // An element the values left open: the end tag of doc cannot close it.
       {"token refused", "<doc></doc>",
-       [](XmlWriter& enc) {
+       [](XmlWriter& enc, FormsPhrase*) {
          enc.Start("open", "");
-         return std::optional<FormsPhrase>();
+         return true;
        },
        true, "Error encoding XML"},
   };

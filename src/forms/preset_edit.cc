@@ -67,7 +67,7 @@ constexpr size_t kConcurrentPresetQueries = 8;
 /// Applies the saved limits and isolation switch to every user of the
 /// preset `preset`: the panel's users are listed and each user's preset is
 /// read (several at a time); then, in the order of the list, each user of
-/// `preset` gets ChangeZembra and ChangeLimits as soon as the presets of
+/// `preset` gets ChangeIsolation and ChangeLimits as soon as the presets of
 /// the users before it are known. What failed (the list, a user's preset
 /// query, a user's runs) is told in one notification at the end; a user
 /// whose preset could not be read is not applied to. An empty `preset`
@@ -114,7 +114,7 @@ void ApplyToUsers(EnvMap& env, std::string preset) {
         }
         if (!member[i]) return;
         env.Set("PARAM_elid", users[i]);
-        ChangeZembra(env, &notice);
+        ChangeIsolation(env, &notice);
         ChangeLimits(env, &notice);
         DebugPrint(users[i]);
       });
@@ -148,9 +148,9 @@ std::string PresetForm(const std::string& doc, EnvMap& env) {
   form.drop_limits_page = true;
   form.drop = [&](const Token& t) { return TakeStoredValue(t, sliders); };
   form.anchor_page = "access";
-  form.values = [&](XmlWriter& enc) {
+  form.values = [&](XmlWriter& enc, FormsPhrase*) {
     WriteValues(enc, env, req, info, sliders);
-    return std::optional<FormsPhrase>();
+    return true;
   };
   form.captions = [&](XmlWriter& enc) { WriteLimitCaptions(enc, false, env.lang); };
   form.page = [&](XmlWriter& enc) { return WriteLimitsPage(enc, sliders); };

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <optional>
 #include <span>
 
 #include "base/options.h"
@@ -29,7 +28,7 @@ void WriteValues(XmlWriter& enc, const EnvMap& env, bool get, const UserLimits& 
   WriteLimitValues(enc, info, true, env.lang);
   for (size_t i = 0; i < kLimitCount; ++i) {
     enc.StartWithBody(std::string(kLimits[i].name) + "type",
-                      DefaultLimitType(info.defaults[i], kLimits[i].optional));
+                      DefaultLimitType(info.defaults[i], kLimits[i].can_be_off));
   }
   enc.StartWithBody("qxfs", info.isolated ? "on" : "off");
   for (size_t i = 0; i < sliders.size(); ++i) {
@@ -71,9 +70,9 @@ std::string ServerDefaultsForm(const std::string& doc, EnvMap& env) {
 
   FormInserts form;
   form.anchor_page = "logs";
-  form.values = [&](XmlWriter& enc) {
+  form.values = [&](XmlWriter& enc, FormsPhrase*) {
     WriteValues(enc, env, req.get, info, sliders);
-    return std::optional<FormsPhrase>();
+    return true;
   };
   form.captions = [&](XmlWriter& enc) { WriteLimitCaptions(enc, true, env.lang); };
   // The limits page goes into the form on GET only.

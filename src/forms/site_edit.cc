@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "base/options.h"
 #include "base/runner.h"
 #include "forms/error_document.h"
@@ -17,16 +19,15 @@ namespace qx {
 std::string SiteForm(const std::string& doc, EnvMap& env) {
   if (!env.Is("PARAM_sok", "ok")) return doc;
   std::string owner;
-  if (env.AuthLevel() >= kUserClass) {
+  FormsPhrase error;
+  if (env.AccessClass() >= kUserClass) {
     // An ordinary user saves its own sites only: naming another owner
     // must not remount that owner.
     owner = env.Val("AUTH_USER");
   } else if (!env.Empty("PARAM_site_owner")) {
     owner = env.Val("PARAM_site_owner");
-  } else {
-    const std::optional<std::string> listed = FindSiteOwner(env);
-    if (!listed) return GlobalError(env, FormsPhrase::kSiteNameEmpty);
-    owner = *listed;
+  } else if (!FindSiteOwner(env, &owner, &error)) {
+    return GlobalError(env, error);
   }
   if (owner.empty()) return GlobalError(env, FormsPhrase::kSiteOwnerNotFound);
 
@@ -47,9 +48,13 @@ std::string SiteForm(const std::string& doc, EnvMap& env) {
   return doc;
 }
 
-std::optional<std::string> FindSiteOwner(const EnvMap& env) {
-  if (env.Empty("PARAM_site_name")) return std::nullopt;
-  return SiteOwner(MgrctlWebdomains(), env.Val("PARAM_site_name"));
+bool FindSiteOwner(const EnvMap& env, std::string* owner, FormsPhrase* error) {
+  if (env.Empty("PARAM_site_name")) {
+    *error = FormsPhrase::kSiteNameEmpty;
+    return false;
+  }
+  *owner = SiteOwner(MgrctlWebdomains(), env.Val("PARAM_site_name"));
+  return true;
 }
 
 std::string SiteOwner(const std::vector<std::string>& lines, std::string_view site) {

@@ -3,12 +3,12 @@
 // user.ondelete).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/env_map.h"
+#include "forms/forms_phrases.h"
 
 namespace qx {
 
@@ -19,10 +19,11 @@ namespace qx {
 /// in the panel's web-domain list. Returns `doc` as it came.
 std::string SiteForm(const std::string& doc, EnvMap& env);
 
-/// The owner of the site PARAM_site_name in the panel's web-domain list;
-/// empty when no line belongs to the site or it names no owner. Nothing
-/// when PARAM_site_name is empty.
-std::optional<std::string> FindSiteOwner(const EnvMap& env);
+/// Puts the owner of the site PARAM_site_name in the panel's web-domain
+/// list into `*owner`: empty when no line belongs to the site or it names
+/// no owner. False with the error text in `*error` when PARAM_site_name is
+/// empty.
+bool FindSiteOwner(const EnvMap& env, std::string* owner, FormsPhrase* error);
 
 /// The owner of `site` in the lines of a web-domain list: the "owner"
 /// field of the first line whose "name" field is `site`, wherever the two

@@ -1,6 +1,5 @@
 #include "forms/user_edit.h"
 
-#include <optional>
 #include <span>
 
 #include "base/text.h"
@@ -19,34 +18,41 @@ namespace qx {
 namespace {
 
 /// Writes, as the types and slider values of the form, the limits stored
-/// with the preset that the operator picked (PARAM_preset). Returns the
-/// error text when the preset is not named or not whole.
-std::optional<FormsPhrase> WritePresetLimits(XmlWriter& enc, const EnvMap& env,
-                                        std::span<LimitSlider> sliders) {
-  if (env.Empty("PARAM_preset")) return FormsPhrase::kPresetEmpty;
+/// with the preset that the operator picked (PARAM_preset). False with the
+/// error text in `*error` when the preset is not named or not whole.
+bool WritePresetLimits(XmlWriter& enc, const EnvMap& env, std::span<LimitSlider> sliders,
+                       FormsPhrase* error) {
+  if (env.Empty("PARAM_preset")) {
+    *error = FormsPhrase::kPresetEmpty;
+    return false;
+  }
   const PresetLimits preset = ReadPresetLimits(MgrctlPresetEdit(env.Val("PARAM_preset")));
-  if (preset.count != static_cast<int>(2 * kLimitCount)) return FormsPhrase::kPresetShort;
+  if (preset.count != static_cast<int>(2 * kLimitCount)) {
+    *error = FormsPhrase::kPresetShort;
+    return false;
+  }
   for (size_t i = 0; i < sliders.size(); ++i) {
     enc.StartWithBody(sliders[i].name + "type", preset.types[i]);
     sliders[i].value = preset.values[i];
   }
-  return std::nullopt;
+  return true;
 }
 
 /// The values block at the end of the document: the slider values as
 /// submitted or from a picked preset, the user's current types on GET,
-/// the selection lists and texts, the isolation switch, the sliders.
-std::optional<FormsPhrase> WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req,
-                                  const UserLimits& info, std::span<LimitSlider> sliders) {
+/// the selection lists and texts, the isolation switch, the sliders. False
+/// with the error text in `*error` when the picked preset cannot be filled in.
+bool WriteValues(XmlWriter& enc, const EnvMap& env, const FormRequest& req, const UserLimits& info,
+                 std::span<LimitSlider> sliders, FormsPhrase* error) {
   TakeSubmittedValues(env, sliders);
-  if (env.Is("PARAM_sv_field", "preset") && !env.Is("PARAM_preset", "#custom")) {
-    const std::optional<FormsPhrase> error = WritePresetLimits(enc, env, sliders);
-    if (error) return error;
+  if (env.Is("PARAM_sv_field", "preset") && !env.Is("PARAM_preset", "#custom") &&
+      !WritePresetLimits(enc, env, sliders, error)) {
+    return false;
   }
   if (req.get) {
     for (size_t i = 0; i < kLimitCount; ++i) {
       enc.StartWithBody(std::string(kLimits[i].name) + "type",
-                        UserLimitType(info.user_found, info.own[i], kLimits[i].optional));
+                        UserLimitType(info.user_found, info.own[i], kLimits[i].can_be_off));
     }
   }
   WriteLimitValues(enc, info, false, env.lang);
@@ -56,7 +62,7 @@ std::optional<FormsPhrase> WriteValues(XmlWriter& enc, const EnvMap& env, const 
   for (const LimitSlider& s : sliders) {
     enc.SliderValue(s.name, s.min, s.max, s.step, s.value);
   }
-  return std::nullopt;
+  return true;
 }
 
 /// Applies a saved form: the isolation switch when the user is new or it
@@ -73,13 +79,13 @@ void ApplySaved(EnvMap& env, const FormRequest& req, const UserLimits& info) {
   }
   FailureNotice notice(env.lang);
   if (req.created) {
-    ChangeZembra(env, &notice);
+    ChangeIsolation(env, &notice);
   } else if (!info.isolation_error.empty()) {
     if (IsolationSubmitted(env)) {
       notice.Add(FormsPhrase::kIsolationUnknown, {env.Val("PARAM_elid"), info.isolation_error});
     }
   } else if (IsolationSwitched(env, info.isolated)) {
-    ChangeZembra(env, &notice);
+    ChangeIsolation(env, &notice);
   }
   ChangeLimits(env, &notice);
   notice.Send(env);
@@ -100,7 +106,9 @@ std::string UserForm(const std::string& doc, EnvMap& env) {
   FormInserts form;
   form.drop_limits_page = true;
   form.anchor_page = "access";
-  form.values = [&](XmlWriter& enc) { return WriteValues(enc, env, req, info, sliders); };
+  form.values = [&](XmlWriter& enc, FormsPhrase* error) {
+    return WriteValues(enc, env, req, info, sliders, error);
+  };
   form.captions = [&](XmlWriter& enc) { WriteLimitCaptions(enc, false, env.lang); };
   form.page = [&](XmlWriter& enc) { return WriteLimitsPage(enc, sliders); };
   std::string out;

@@ -95,7 +95,7 @@ LimitRuns LimitRunsFor(const EnvMap& env) {
     } else if (type == "Unlimited") {
       arg = std::string(limit.option) + "unlimited";
       ++unlimited;
-    } else if (type == "Off" && limit.optional) {
+    } else if (type == "Off" && limit.can_be_off) {
       arg = std::string(limit.option) + "1";
       ++set;
     }
@@ -132,7 +132,7 @@ void ChangeLimits(const EnvMap& env, FailureNotice* notice) {
   if (!ok) notice->FailedLimits(env.Val("PARAM_elid"));
 }
 
-void ChangeZembra(const EnvMap& env, FailureNotice* notice) {
+void ChangeIsolation(const EnvMap& env, FailureNotice* notice) {
   const std::string elid = env.Val("PARAM_elid");
   std::string home, err;
   switch (host().LookupHome(elid, &home, &err)) {

@@ -90,6 +90,6 @@ void ChangeLimits(const EnvMap& env, FailureNotice* notice);
 /// else on. A user that the host does not know, or whose home directory is
 /// missing, is logged and left alone. An unreadable user database, or a
 /// failed switch, is logged and told in `*notice`.
-void ChangeZembra(const EnvMap& env, FailureNotice* notice);
+void ChangeIsolation(const EnvMap& env, FailureNotice* notice);
 
 }  // namespace qx

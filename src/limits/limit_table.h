@@ -53,7 +53,7 @@ struct Limit {
   std::string_view name;
   /// The limit can be switched off (swap): its slider offers the type
   /// "Off", stored as the value 1.
-  bool optional = false;
+  bool can_be_off = false;
   /// The qxctl option, up to and including "=".
   std::string_view option;
   /// What follows a custom value in the qxctl argument.
@@ -66,7 +66,7 @@ struct Limit {
   LimitText default_prefix;
   /// The default as that text shows it, with its unit.
   LimitText shown_value;
-  /// Text of the field N_off, where the limit is optional.
+  /// Text of the field N_off, where the limit can be switched off.
   std::optional<LimitsPhrase> off_text;
   /// The key of the limit in a row of the listing ("Cpu").
   std::string_view listing_key;
@@ -167,7 +167,7 @@ inline constexpr std::array kLimits = std::to_array<Limit>({
      .report_limit = LimitsPhrase::kReportMemLimit,
      .report_faults = LimitsPhrase::kReportMemFaults},
     {.name = "qxswap",
-     .optional = true,
+     .can_be_off = true,
      .option = "--smem=",
      .unit = "M",
      .caption = LimitsPhrase::kSwapCaption,
@@ -225,7 +225,7 @@ consteval bool EveryRowComplete() {
                                   limit.report_faults}) {
       if (!text.given) RowLacksAText(limit.name);
     }
-    if (limit.optional != limit.off_text.has_value()) RowLacksAText(limit.name);
+    if (limit.can_be_off != limit.off_text.has_value()) RowLacksAText(limit.name);
     if (limit.stats_column.empty() || limit.stats_diagram.empty())
       RowLacksAReportColumn(limit.name);
   }

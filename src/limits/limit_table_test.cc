@@ -20,7 +20,7 @@ TEST(LimitTable, EachRowGivesWhatItsTestValuesSay) {
     SCOPED_TRACE(limit.name);
     EXPECT_EQ(limit.max(test_host), want.max);
     EXPECT_EQ(limit.fallback(test_host), want.fallback);
-    EXPECT_EQ(limit.optional, want.optional);
+    EXPECT_EQ(limit.can_be_off, want.optional);
     EXPECT_EQ(std::string(limit.option) + want.value + std::string(limit.unit), want.custom_arg);
     for (const Lang lang : Lang::All()) {
       SCOPED_TRACE(LangCode(lang));

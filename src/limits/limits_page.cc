@@ -11,19 +11,17 @@ namespace qx {
 
 namespace {
 
-using Config = LimitChoice;
-
 /// Field flags of the page: the type selector and the slider, the text
 /// fields, and the text fields shown as warnings.
 constexpr FieldFlags kExpert = kFieldExpert;
 constexpr FieldFlags kExpertText = kFieldExpert | kFieldNoName;
 constexpr FieldFlags kExpertWarning = kFieldExpert | kFieldNoName | kTextWarning;
 
-/// True when a slider that is `optional` or not offers the type `c`.
-bool Offers(bool optional, const Config& c) { return optional || !c.optional_only; }
+/// True when a slider that `can_be_off` or not offers the type `c`.
+bool Offers(bool can_be_off, const LimitChoice& c) { return can_be_off || !c.is_off; }
 
 /// The field that shows the type `c` of the slider `name`.
-std::string FieldOf(std::string_view name, const Config& c) {
+std::string FieldOf(std::string_view name, const LimitChoice& c) {
   std::string field(name);
   if (c.is_slider) return field;
   field += '_';
@@ -36,10 +34,10 @@ std::string FieldOf(std::string_view name, const Config& c) {
 bool TypeSelect(XmlWriter& enc, const LimitSlider& slider, const std::string& field) {
   const std::optional<OpenElement> select = enc.Start("select", field);
   if (!select) return false;
-  for (const Config& shown : kLimitChoices) {
-    if (!Offers(slider.optional, shown)) continue;
-    for (const Config& hidden : kLimitChoices) {
-      if (!Offers(slider.optional, hidden) || hidden.variant == shown.variant) continue;
+  for (const LimitChoice& shown : kLimitChoices) {
+    if (!Offers(slider.can_be_off, shown)) continue;
+    for (const LimitChoice& hidden : kLimitChoices) {
+      if (!Offers(slider.can_be_off, hidden) || hidden.variant == shown.variant) continue;
       const AttrMap rule = {{"value", std::string(shown.variant)},
                             {"hide", FieldOf(slider.name, hidden)}};
       if (!enc.StartWithEnd("if", "", rule)) return false;
@@ -53,7 +51,7 @@ bool TypeSelect(XmlWriter& enc, const LimitSlider& slider, const std::string& fi
 std::string DefaultText(const Limit& limit, int64_t d, Lang lang) {
   std::string text(Say(limit.default_prefix.phrase, lang));
   if (d == 0) return text += Say(LimitsPhrase::kDefaultNotLimited, lang);
-  if (d == 1 && limit.optional) return text += Say(LimitsPhrase::kDefaultSwapOff, lang);
+  if (d == 1 && limit.can_be_off) return text += Say(LimitsPhrase::kDefaultSwapOff, lang);
   return text + SayWith(limit.shown_value.phrase, lang, {std::to_string(d)});
 }
 
@@ -74,8 +72,8 @@ bool WriteLimitField(XmlWriter& enc, const LimitSlider& slider) {
   if (!enc.Field(type_field, kExpert,
                  [&](XmlWriter& e) { return TypeSelect(e, slider, type_field); }))
     return false;
-  for (const Config& type : kLimitChoices) {
-    if (!Offers(slider.optional, type)) continue;
+  for (const LimitChoice& type : kLimitChoices) {
+    if (!Offers(slider.can_be_off, type)) continue;
     bool ok;
     if (type.is_slider) {
       ok = enc.Field(slider.name, kExpert, [&](XmlWriter& e) {
@@ -117,8 +115,8 @@ bool Slider(XmlWriter& enc, std::string_view name, int64_t min, int64_t max, int
 void WriteLimitValues(XmlWriter& enc, const UserLimits& info, bool srv, Lang lang) {
   for (const Limit& limit : kLimits) {
     std::vector<std::string> types;
-    for (const Config& type : kLimitChoices) {
-      if (!Offers(limit.optional, type) || (srv && type.variant == "Default")) continue;
+    for (const LimitChoice& type : kLimitChoices) {
+      if (!Offers(limit.can_be_off, type) || (srv && type.variant == "Default")) continue;
       types.emplace_back(type.variant);
     }
     enc.SlistValue(std::string(limit.name) + "type", types);

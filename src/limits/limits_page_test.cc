@@ -43,7 +43,7 @@ TEST(WriteLimitField, FieldsAndRulesFollowTheSlidersOptions) {
   } cases[] = {{false, 4, 6}, {true, 5, 12}};
   for (const Case& c : cases) {
     LimitSlider slider = NamedSliders()[1];
-    slider.optional = c.optional;
+    slider.can_be_off = c.optional;
     const std::string block = Written([&](XmlWriter& e) { return WriteLimitField(e, slider); });
     auto count = [&](std::string_view tag) {
       size_t n = 0;

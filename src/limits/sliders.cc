@@ -13,7 +13,7 @@ namespace {
 int64_t StartValue(size_t i, const SystemInfo& sys, const UserLimits& info) {
   const Limit& limit = kLimits[i];
   const int64_t own = info.own[i], d = info.defaults[i];
-  if (own == 0 || (limit.optional && own == 1)) {
+  if (own == 0 || (limit.can_be_off && own == 1)) {
     return d >= limit.lowest_default ? d : limit.fallback(sys);
   }
   if (own == -1) return d;
@@ -39,7 +39,7 @@ std::array<LimitSlider, kLimitCount> MakeSliders(const SystemInfo& sys, const Us
     blocks[i].max = limit.max(sys);
     blocks[i].step = 10;
     blocks[i].value = StartValue(i, sys, info);
-    blocks[i].optional = limit.optional;
+    blocks[i].can_be_off = limit.can_be_off;
   }
   return blocks;
 }

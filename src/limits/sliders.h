@@ -20,8 +20,8 @@ struct LimitChoice {
   std::string_view img;
   /// The type is edited with the slider itself and has no text field.
   bool is_slider;
-  /// Only optional sliders offer the type.
-  bool optional_only;
+  /// The type switches the limit off: only sliders that can be off offer it.
+  bool is_off;
   /// The type's text is shown as a warning.
   bool is_warning;
 };
@@ -46,8 +46,8 @@ struct LimitSlider {
   /// Finds the slider's own element in a document; empty (matching
   /// nothing) until a form handler configures it.
   ElementFinder finder;
-  /// The slider also offers the types marked `optional_only` ("Off").
-  bool optional = false;
+  /// The slider also offers the type marked `is_off` ("Off").
+  bool can_be_off = false;
 };
 
 /// The sliders with only their names set ("qxcpu", ...).

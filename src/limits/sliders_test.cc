@@ -38,7 +38,7 @@ TEST(MakeSliders, ElementsInOrderScaledByTheHost) {
   ASSERT_EQ(std::size(want), kLimitCount);
   for (size_t i = 0; i < kLimitCount; ++i) {
     EXPECT_EQ(blocks[i].name, want[i].name);
-    EXPECT_EQ(std::tie(blocks[i].min, blocks[i].max, blocks[i].step, blocks[i].optional),
+    EXPECT_EQ(std::tie(blocks[i].min, blocks[i].max, blocks[i].step, blocks[i].can_be_off),
               std::tie(want[i].min, want[i].max, want[i].step, want[i].optional))
         << want[i].name;
     // A fresh finder with nothing configured.
@@ -92,7 +92,7 @@ TEST(NamedSliders, NamesOnly) {
   for (size_t i = 0; i < kLimitCount; ++i) {
     const LimitSlider& b = NamedSliders()[i];
     EXPECT_EQ(b.name, names[i]);
-    EXPECT_EQ(std::tie(b.min, b.max, b.step, b.value, b.optional),
+    EXPECT_EQ(std::tie(b.min, b.max, b.step, b.value, b.can_be_off),
               std::make_tuple(0, 0, 0, 0, false))
         << names[i];
   }

@@ -77,19 +77,18 @@ bool CountProcessors(Lang lang, int64_t* count, std::string* err) {
   return *count > 0;
 }
 
-/// What an isolation query came to: its first output line, or why it told
-/// nothing.
-struct IsolationAnswer {
-  std::string line;
-  std::string error;  ///< the failed run; empty when it answered
-};
-
-/// Reads `run`, an isolation query. A failed run is logged and is no
-/// answer; a host without the isolation tool answers "" (isolation off).
-IsolationAnswer ReadIsolationAnswer(const RunResult& run) {
-  if (!run.started && run.start_errno == ENOENT) return {};
-  if (!CheckRun(run, "isolation query failed")) return {"", run.Summary()};
-  return {OutputLines(run).front(), ""};
+/// Reads `run`, an isolation query, into `*line`: its first output line;
+/// a host without the isolation tool answers "" (isolation off). False,
+/// with the failed run in `*err`, when it failed (logged): it is no answer.
+bool ReadIsolationAnswer(const RunResult& run, std::string* line, std::string* err) {
+  line->clear();
+  if (!run.started && run.start_errno == ENOENT) return true;
+  if (!CheckRun(run, "isolation query failed")) {
+    *err = run.Summary();
+    return false;
+  }
+  *line = OutputLines(run).front();
+  return true;
 }
 
 /// The walk of ReadListing over the rows as they are read.
@@ -126,27 +125,30 @@ bool ReadListing(std::string_view json, size_t capacity, UserLimits* info) {
 bool ReadUserLimits(const std::string& name, UserLimits* info, std::string* err) {
   *info = UserLimits();
   info->user_name = name;
-  const IsolationAnswer mode = ReadIsolationAnswer(ZbrctlShowMode());
-  info->isolated_by_default = EqualFold(mode.line, "ENABLED BY DEFAULT");
+  // A failed mode query leaves its reason in isolation_error, and the
+  // mode off.
+  std::string mode;
+  ReadIsolationAnswer(ZbrctlShowMode(), &mode, &info->isolation_error);
+  info->isolated_by_default = EqualFold(mode, "ENABLED BY DEFAULT");
   // The record follows the default mode unless its own status says
   // otherwise; then the mode's query decides nothing for it.
   info->isolated = info->isolated_by_default;
-  info->isolation_error = mode.error;
   if (!name.empty()) {
-    const IsolationAnswer status = ReadIsolationAnswer(ZbrctlShowUserStatus(name));
-    if (!status.error.empty()) {
-      info->isolation_error = status.error;
-    } else if (EqualFold(status.line, "ENABLED")) {
+    std::string status, why;
+    if (!ReadIsolationAnswer(ZbrctlShowUserStatus(name), &status, &why)) {
+      info->isolation_error = why;
+    } else if (EqualFold(status, "ENABLED")) {
       info->isolated = true;
       info->isolation_error.clear();
-    } else if (EqualFold(status.line, "DISABLED")) {
+    } else if (EqualFold(status, "DISABLED")) {
       info->isolated = false;
       info->isolation_error.clear();
     }
   }
 
   ReadBuffer listing(kListingPadding);
-  const std::string_view json = QxctlListUser(&listing);
+  std::string_view json;
+  if (!QxctlListUser(&listing, &json, err)) return false;
   if (!ReadListing(json, listing.Capacity(), info)) {
     *err = "the qxctl listing cannot be read";
     return false;

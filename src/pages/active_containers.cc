@@ -32,9 +32,8 @@ constexpr std::string_view kContainerMetadata =
   <messages name="showactiveqx">
     <msg name="title">)";
 
-/// The container view's messages after the title: the columns, named as
-/// the tool names them, and the edit button.
-/// The captions of the container view's columns.
+/// The captions of the container view's columns, named as the tool names
+/// them.
 constexpr Caption kContainerColumns[] = {
     {R"(    <msg name="ID">)", PagesPhrase::kColumnContainer},
     {R"(    <msg name="PNO">)", PagesPhrase::kColumnNumber},
@@ -106,7 +105,7 @@ bool Decorate(std::string* page, const EnvMap& env) {
                         std::string(Say(PagesPhrase::kProcessesButton, env.lang)) +
                         "</msg></messages>",
                     kPageLimit) &&
-         PeriodListInserts(page, env, "metadata", kPageLimit);
+         AddListInserts(page, env, "metadata", kPageLimit);
 }
 
 }  // namespace

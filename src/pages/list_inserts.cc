@@ -58,8 +58,8 @@ std::string InsertText(const EnvMap& env) {
 
 }  // namespace
 
-bool PeriodListInserts(std::string* doc, const EnvMap& env, std::string_view tag,
-                       size_t max_size) {
+bool AddListInserts(std::string* doc, const EnvMap& env, std::string_view tag,
+                    size_t max_size) {
   const std::string insert = InsertText(env);
   if (insert.empty()) return doc->size() <= max_size;
   const std::string open = "<" + std::string(tag);

@@ -17,10 +17,11 @@ namespace qx {
 /// one toolbar; only a tool gone wrong prints the tags that multiply it.
 inline constexpr size_t kPageLimit = 2 * kOutputLimit.bytes;
 
-/// Places the insert text of the request's function after every opening
-/// tag of `*doc` whose name begins with `tag`. False, with `*doc` as it
-/// was, when it would come to more than `max_size` bytes.
-bool PeriodListInserts(std::string* doc, const EnvMap& env, std::string_view tag,
-                       size_t max_size = SIZE_MAX);
+/// Places the insert of the request's function (the period selection list
+/// of showstatqx, the toolbar of showactiveqx, nothing for another) after
+/// every opening tag of `*doc` whose name begins with `tag`. False, with
+/// `*doc` as it was, when it would come to more than `max_size` bytes.
+bool AddListInserts(std::string* doc, const EnvMap& env, std::string_view tag,
+                    size_t max_size = SIZE_MAX);
 
 }  // namespace qx

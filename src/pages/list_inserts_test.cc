@@ -13,11 +13,11 @@ EnvMap Action(const char* name) {
 
 /// `doc` with the inserts, without a bound.
 std::string Inserted(std::string doc, const EnvMap& env, std::string_view tag) {
-  EXPECT_TRUE(PeriodListInserts(&doc, env, tag));
+  EXPECT_TRUE(AddListInserts(&doc, env, tag));
   return doc;
 }
 
-TEST(PeriodListInsertsTest, InsertsAfterEveryOpeningTagWithThePrefix) {
+TEST(AddListInsertsTest, InsertsAfterEveryOpeningTagWithThePrefix) {
   const EnvMap env = Action("showstatqx");
   const std::string doc = "<?xml?><doc a=\"1\"><docs/><doc/><document>x</document></doc><do>";
   const std::string out = Inserted(doc, env, "doc");
@@ -30,7 +30,7 @@ TEST(PeriodListInsertsTest, InsertsAfterEveryOpeningTagWithThePrefix) {
   EXPECT_EQ(out, want);
 }
 
-TEST(PeriodListInsertsTest, LeavesTheDocumentAloneWhenNothingMatches) {
+TEST(AddListInsertsTest, LeavesTheDocumentAloneWhenNothingMatches) {
   struct Case {
     const char* action;
     std::string doc;
@@ -43,13 +43,13 @@ TEST(PeriodListInsertsTest, LeavesTheDocumentAloneWhenNothingMatches) {
   for (const Case& c : cases) EXPECT_EQ(Inserted(c.doc, Action(c.action), "doc"), c.doc);
 }
 
-TEST(PeriodListInsertsTest, TagSpansLinesUpToTheNextClosingBracket) {
+TEST(AddListInsertsTest, TagSpansLinesUpToTheNextClosingBracket) {
   const std::string out =
       Inserted("<metadata\n name=\"x\">", Action("showactiveqx"), "metadata");
   EXPECT_EQ(out.rfind("<metadata\n name=\"x\">\n        <toolbar>", 0), 0u);
 }
 
-TEST(PeriodListInsertsTest, InsertTextsAreExact) {
+TEST(AddListInsertsTest, InsertTextsAreExact) {
   EXPECT_EQ(Inserted("<doc>", Action("showactiveqx"), "doc"),
             "<doc>\n        <toolbar>"
             "\n            <toolbtn func=\"showactiveqx\" type=\"edit\" img=\"t-editlist\" "
@@ -73,19 +73,19 @@ TEST(PeriodListInsertsTest, InsertTextsAreExact) {
   EXPECT_EQ(vals, 15u);
 }
 
-TEST(PeriodListInsertsTest, ADocumentThatWouldPassTheBoundIsLeftAsItWas) {
+TEST(AddListInsertsTest, ADocumentThatWouldPassTheBoundIsLeftAsItWas) {
   const EnvMap env = Action("showactiveqx");
   const std::string doc = "<metadata><metadata/>";
   const size_t insert = Inserted("<metadata>", env, "metadata").size() - 10;
   for (size_t bound : {doc.size() + 2 * insert, doc.size() + 2 * insert - 1, size_t{0}}) {
     std::string out = doc;
     const bool fits = bound >= doc.size() + 2 * insert;
-    EXPECT_EQ(PeriodListInserts(&out, env, "metadata", bound), fits) << bound;
+    EXPECT_EQ(AddListInserts(&out, env, "metadata", bound), fits) << bound;
     EXPECT_EQ(out.size(), fits ? bound : doc.size()) << bound;
   }
   // Without an insert, only the document itself must fit.
   std::string out = doc;
-  EXPECT_FALSE(PeriodListInserts(&out, Action("user.edit"), "metadata", doc.size() - 1));
+  EXPECT_FALSE(AddListInserts(&out, Action("user.edit"), "metadata", doc.size() - 1));
   EXPECT_EQ(out, doc);
 }
 

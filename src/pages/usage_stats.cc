@@ -214,7 +214,7 @@ const std::string& ParamOr(const EnvMap& env, std::string_view name, const std::
 
 }  // namespace
 
-std::string ListingRows(const std::vector<std::string>& lines) {
+std::string UserListRows(const std::vector<std::string>& lines) {
   std::string rows;
   for (const std::string& line : lines) {
     rows += "<elem>\n";
@@ -236,7 +236,7 @@ std::string UsageStatsPage(const std::string&, EnvMap& env) {
   page += kListFilters;
   const RunResult users = MgrctlUsers();
   CheckRun(users);
-  page += ListingRows(OutputLines(users));
+  page += UserListRows(OutputLines(users));
   page += "</doc>";
   return TrimLines(page);
 }

@@ -19,10 +19,10 @@ std::string UsageStatsPage(const std::string& doc, EnvMap& env);
 /// `doc` unchanged when "root" names no subject.
 std::string UsageReportPage(const std::string& doc, EnvMap& env);
 
-/// The list rows for the lines of the panel's user listing: an elem per
+/// The list rows for the lines of the panel's user list: an elem per
 /// line holding user, active and fullname elements in field order, their
 /// values escaped.
-std::string ListingRows(const std::vector<std::string>& lines);
+std::string UserListRows(const std::vector<std::string>& lines);
 
 /// Whose report the caller gets: "root" the user named by PARAM_elid or
 /// else PARAM_qxuser (none when both are empty), every other caller its own.

@@ -5,7 +5,7 @@
 namespace qx {
 namespace {
 
-TEST(ListingRows, OneElemPerLineWithTheKnownFieldsInOrder) {
+TEST(UserListRows, OneElemPerLineWithTheKnownFieldsInOrder) {
   struct Case {
     std::vector<std::string> lines;
     std::string want;
@@ -29,7 +29,7 @@ TEST(ListingRows, OneElemPerLineWithTheKnownFieldsInOrder) {
       {{""}, "<elem>\n</elem>\n"},
       {{"name=a", "name=b"}, "<elem>\n<user>a</user>\n</elem>\n<elem>\n<user>b</user>\n</elem>\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ListingRows(c.lines), c.want) << c.lines[0];
+  for (const Case& c : cases) EXPECT_EQ(UserListRows(c.lines), c.want) << c.lines[0];
 }
 
 TEST(ReportSubject, OnlyRootMayNameAnotherUser) {

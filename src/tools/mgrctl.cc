@@ -18,9 +18,8 @@ RunResult MgrctlRun(std::vector<std::string> args) {
 
 }  // namespace
 
-bool SendErrorMsg(const std::string& user, const std::string& text) {
+void SendErrorMsg(const std::string& user, const std::string& text) {
   Mgrctl({"-m", "notify", "notify.post", "user=" + user, "msg=" + text, "level=danger"});
-  return true;
 }
 
 RunResult MgrctlExit() { return MgrctlRun({"-m", "ispmgr", "exit"}); }

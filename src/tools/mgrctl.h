@@ -22,8 +22,8 @@ inline constexpr OutputLimit kUserListLimit = {.bytes = size_t{8} << 20, .lines 
 inline constexpr OutputLimit kUserFormLimit = {.bytes = size_t{1} << 20, .lines = 100'000};
 
 /// Sends `text` to the panel notifications of `user` (level danger).
-/// The output is ignored; always true.
-bool SendErrorMsg(const std::string& user, const std::string& text);
+/// The output is ignored.
+void SendErrorMsg(const std::string& user, const std::string& text);
 
 /// Asks the panel to restart, so that it reloads its plugin descriptions.
 RunResult MgrctlExit();

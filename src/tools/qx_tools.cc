@@ -38,10 +38,12 @@ RunResult QxctlListUserRun(ReadBuffer* out) {
   return RunProgramInto("qxctl", {"list-user", "--json", "--raw"}, out);
 }
 
-std::string_view QxctlListUser(ReadBuffer* out) {
+bool QxctlListUser(ReadBuffer* out, std::string_view* json, std::string* err) {
   const RunResult run = QxctlListUserRun(out);
-  CheckRun(run);
-  return JoinOutputLines(run, out);
+  const bool ok = CheckRun(run);
+  *json = JoinOutputLines(run, out);
+  if (!ok) *err = run.Summary();
+  return ok;
 }
 
 RunResult QxctlDeleteUser(const std::string& user) {

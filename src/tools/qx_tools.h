@@ -25,8 +25,9 @@ RunResult ZbrctlShowUserStatus(const std::string& user);
 /// printed, read into `*out`.
 RunResult QxctlListUserRun(ReadBuffer* out);
 /// QxctlListUserRun, its output lines joined without a separator in
-/// `*out` (empty when the run failed, which is logged).
-std::string_view QxctlListUser(ReadBuffer* out);
+/// `*out` and viewed by `*json`. False, with the failed run in `*err`, when
+/// it failed (logged; `*out` is then empty).
+bool QxctlListUser(ReadBuffer* out, std::string_view* json, std::string* err);
 
 /// `qxctl delete-user --username=USER`: removes a user's limits record.
 RunResult QxctlDeleteUser(const std::string& user);

@@ -111,11 +111,7 @@ std::string RootAttribute(std::string_view doc, std::string_view name) {
   while (dec.Next()) {
     const Token& t = dec.Current();
     if (t.kind == TokenKind::kNone) break;
-    if (t.kind != TokenKind::kStartElement) continue;
-    for (const Attr& a : t.attrs) {
-      if (a.name == name) return std::string(a.value);
-    }
-    break;
+    if (t.kind == TokenKind::kStartElement) return std::string(t.Attribute(name));
   }
   return {};
 }

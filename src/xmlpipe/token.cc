@@ -15,6 +15,13 @@ std::string_view TokenKindName(TokenKind kind) {
   return "None";
 }
 
+std::string_view Token::Attribute(std::string_view name) const {
+  for (const Attr& a : attrs) {
+    if (a.name == name) return a.value;
+  }
+  return {};
+}
+
 std::string_view LocalName(std::string_view name) {
   const size_t colon = name.find(':');
   if (colon == std::string_view::npos || colon == 0 || colon + 1 == name.size()) return name;

@@ -39,6 +39,10 @@ struct Token {
   std::string_view text;
   /// Attributes of a start tag, in document order.
   std::span<const Attr> attrs;
+
+  /// The value of the attribute named `name` (the whole qualified name);
+  /// empty when the token does not carry it.
+  std::string_view Attribute(std::string_view name) const;
 };
 
 /// The local part of a qualified name: what follows the first colon when
