@@ -19,6 +19,7 @@
 #include "base/options.h"
 #include "forms/preset_addon.h"
 #include "relay/answer.h"
+#include "relay/relay.h"
 #include "relay/relay_phrases.h"
 #include "xmlpipe/tag_space.h"
 
@@ -64,10 +65,17 @@ StdinRead ReadStdinBefore(std::chrono::steady_clock::time_point deadline, std::s
   }
 }
 
+/// The normal mode's work once the request is read: builds the request
+/// environment, runs the document processor and prints the answer.
+void AnswerRequest(const std::string& doc, const std::vector<std::string>& env) {
+  EnvMap map = EnvMap::FromList(env);
+  PrintAnswer(RemoveSpaceBetweenTags(ProcessDocument(doc, map)));
+}
+
 /// The normal mode: read the request within 2 seconds, then serve it,
 /// however long that takes. A stdin that was closed at start (and is now
 /// /dev/null) is said to have failed, and serves an empty document.
-void ServeStdin(const Relay& relay, bool stdin_closed) {
+void ServeStdin(bool stdin_closed) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
@@ -86,8 +94,9 @@ void ServeStdin(const Relay& relay, bool stdin_closed) {
       break;
   }
   if (options().forward_to_server) {
-    if (auto failure = relay.forward(doc, env))
-      WriteAll(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + *failure + "\n");
+    std::string failure;
+    if (!ForwardToDebugServer(doc, env, &failure))
+      WriteAll(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + failure + "\n");
   } else {
     AnswerRequest(doc, env);
   }
@@ -95,12 +104,7 @@ void ServeStdin(const Relay& relay, bool stdin_closed) {
 
 }  // namespace
 
-void AnswerRequest(const std::string& doc, const std::vector<std::string>& env) {
-  EnvMap map = EnvMap::FromList(env);
-  PrintAnswer(RemoveSpaceBetweenTags(ProcessDocument(doc, map)));
-}
-
-int Main(Host h, const Relay& relay, int argc, char** argv) {
+int Main(Host h, int argc, char** argv) {
   // One heap for every thread: each further malloc arena reserves 64 MiB
   // of address space, and the threads that ask the panel for several
   // users' forms at once would otherwise take a good part of the 192 MiB
@@ -138,7 +142,7 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
   }
   if (parsed == ParseOutcome::kOk && opts.check) {
     SetOptions(opts);
-    return SelfCheck(relay.inspect);
+    return SelfCheck();
   }
   if (!OpenLog(host().Path(paths::kLog), &err)) {
     PlainLog(SayWith(AppPhrase::kLogNotOpened, opts.console_lang, {err}));
@@ -154,16 +158,16 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
     SetOptions(opts);
     return InitPlugin() ? 0 : 1;
   }
-  opts.forward_to_server = relay.another_instance_running();
+  opts.forward_to_server = DebugServerRunning();
   SetOptions(opts);
   if (opts.debug && opts.forward_to_server) {
     WriteAll(STDOUT_FILENO,
              std::string(Say(RelayPhrase::kDebugAlreadyRunning, opts.console_lang)) + "\n");
     return 1;
   }
-  if (opts.debug) relay.start_server(ProcessDocument);
+  if (opts.debug) return StartDebugServer(ProcessDocument);
 
-  ServeStdin(relay, stdin_closed);
+  ServeStdin(stdin_closed);
   CloseLog();
   return 0;
 }

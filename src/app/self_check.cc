@@ -26,6 +26,7 @@
 #include "limits/listing.h"
 #include "limits/sliders.h"
 #include "limits/user_limits.h"
+#include "relay/relay.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
 #include "xmlpipe/ascii_case.h"
@@ -600,7 +601,7 @@ std::string FormatCheckLine(const CheckLine& line) {
   return text;
 }
 
-int SelfCheck(DebugServerState (*inspect_relay)()) {
+int SelfCheck() {
   SetRunTimeLimit(std::chrono::seconds(kCheckTimeLimitSeconds));
   Report report;
   report.Add(InstalledExecutable(Text(AppPhrase::kCheckPlugin), paths::kPlugin, Verdict::kFail,
@@ -645,7 +646,7 @@ int SelfCheck(DebugServerState (*inspect_relay)()) {
   if (listing_read && users_read) report.Add(UsersWithoutRecords(users, names));
   report.Add(PresetAddonFiles());
   report.Add(HostTotals());
-  report.Add(DebugRelay(inspect_relay()));
+  report.Add(DebugRelay(InspectDebugServer()));
   return report.Finish();
 }
 
