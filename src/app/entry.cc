@@ -73,9 +73,10 @@ void AnswerRequest(const std::string& doc, const std::vector<std::string>& env) 
 }
 
 /// The normal mode: read the request within 2 seconds, then serve it,
-/// however long that takes. A stdin that was closed at start (and is now
-/// /dev/null) is said to have failed, and serves an empty document.
-void ServeStdin(bool stdin_closed) {
+/// however long that takes, or forward it to the debug server when
+/// `forward`. A stdin that was closed at start (and is now /dev/null) is
+/// said to have failed, and serves an empty document.
+void ServeStdin(bool stdin_closed, bool forward) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
@@ -93,7 +94,7 @@ void ServeStdin(bool stdin_closed) {
     case StdinRead::kDone:
       break;
   }
-  if (options().forward_to_server) {
+  if (forward) {
     std::string failure;
     if (!ForwardToDebugServer(doc, env, &failure))
       WriteAll(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + failure + "\n");
@@ -134,16 +135,14 @@ int Main(Host h, int argc, char** argv) {
   const ParseOutcome parsed =
       ParseOptions(argc > 0 ? argv[0] : "qx-isp-plugin", args, &opts, &message, locale);
   if (parsed != ParseOutcome::kOk || StartedByHand(opts)) opts.console_lang = locale;
+  SetOptions(opts);
   // -version and -check open no log: -check reports on the log, and
   // changes nothing, not even by creating it.
   if (parsed == ParseOutcome::kOk && opts.version) {
     WriteAll(STDOUT_FILENO, QX_PROGRAM_NAME " " QX_VERSION "\n");
     return 0;
   }
-  if (parsed == ParseOutcome::kOk && opts.check) {
-    SetOptions(opts);
-    return SelfCheck();
-  }
+  if (parsed == ParseOutcome::kOk && opts.check) return SelfCheck();
   if (!OpenLog(host().Path(paths::kLog), &err)) {
     PlainLog(SayWith(AppPhrase::kLogNotOpened, opts.console_lang, {err}));
     return 1;
@@ -154,20 +153,18 @@ int Main(Host h, int argc, char** argv) {
     case ParseOutcome::kBad: WriteAll(STDERR_FILENO, message); return 2;
   }
 
-  if (opts.init_plugin) {
-    SetOptions(opts);
-    return InitPlugin() ? 0 : 1;
-  }
-  opts.forward_to_server = DebugServerRunning();
-  SetOptions(opts);
-  if (opts.debug && opts.forward_to_server) {
+  if (opts.init_plugin) return InitPlugin() ? 0 : 1;
+  // While a debug server runs, it serves the request, and a second one is
+  // refused.
+  const bool server_runs = DebugServerRunning();
+  if (opts.debug && server_runs) {
     WriteAll(STDOUT_FILENO,
              std::string(Say(RelayPhrase::kDebugAlreadyRunning, opts.console_lang)) + "\n");
     return 1;
   }
   if (opts.debug) return StartDebugServer(ProcessDocument);
 
-  ServeStdin(stdin_closed);
+  ServeStdin(stdin_closed, server_runs);
   CloseLog();
   return 0;
 }
