@@ -133,7 +133,9 @@ bool WriteServerFiles(Lang lang) {
 
 int StartDebugServer(RequestHandler serve) {
   serve_request = serve;
-  LongQueueServer server;
+  // Never destroyed: tasks may still be serving when it stops, and the
+  // process ends once this returns.
+  static LongQueueServer server;
   server.set_socket_options(ListenSocketOptions);
   // Headers and body go out in separate writes: without this the body
   // waits for the client's delayed acknowledgement.
