@@ -49,7 +49,9 @@ DebugServerState InspectDebugServer();
 /// password file, then serves each forwarded request in a task of its own
 /// with `serve`. Returns the exit status once the server could not start
 /// (having said why) or has stopped. While another server of our user
-/// listens there (running or starting), says so and returns 1.
+/// listens there (running or starting), says so and returns 1. The
+/// launcher face puts the relay executable in this process's place, and
+/// returns only when it cannot.
 int StartDebugServer(RequestHandler serve);
 
 /// Forwards `doc` and `env` to the debug server and prints its answer and
