@@ -541,6 +541,23 @@ TEST_F(RelayTest, StartFailsWhenItsFilesOrPortCannotBeHad) {
   }
 }
 
+TEST_F(RelayTest, DebugWithoutItsRelayExecutableSaysSoAndEndsWithStatus1) {
+  // A copy of the plugin alone in a folder: no relay executable beside it.
+  const std::string alone = host_.Path("/alone/qx-isp-plugin-sandbox");
+  fs::create_directories(host_.Path("/alone"));
+  fs::copy_file(QX_SANDBOX_BIN, alone);
+  // The wrapper starts the copy with -debug in place of the plugin it is
+  // handed.
+  const Outcome o =
+      host_.Run(WithPort({.wrapper = {"/bin/sh", "-c", "exec \"$0\" -debug", alone}}));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(o.err.ends_with(" Could not start server: exec " + fs::canonical(alone).string() +
+                              "-relay: No such file or directory\n"))
+      << o.err;
+  EXPECT_FALSE(fs::exists(host_.Path("/tmp/myprogram.pid")));
+}
+
 TEST_F(RelayTest, PrintoutsOfVarXmlAndReq) {
   StartServer({"-var", "-xml", "-req"});
   const std::vector<std::string> env = {
@@ -1167,12 +1184,12 @@ TEST_F(ForwarderTest, NothingIsSentToAListenerOfAnotherUser) {
     });
     close(counted[1]);
     close(go[0]);
-    const std::optional<std::string> failure =
-        ForwardToDebugServer("<doc/>", {"PARAM_passwd=secret"});
+    std::string failure;
+    const bool sent = ForwardToDebugServer("<doc/>", {"PARAM_passwd=secret"}, &failure);
     (void)!write(go[1], "", 1);
     close(go[1]);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->rfind("ошибка отправки данных на сервер: ", 0), 0u) << *failure;
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(failure.rfind("ошибка отправки данных на сервер: ", 0), 0u) << failure;
     // The listener took the connection and got nothing before it was closed.
     std::string received;
     pollfd in = {counted[0], POLLIN, 0};

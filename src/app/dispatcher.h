@@ -7,12 +7,9 @@
 #include <string_view>
 
 #include "base/env_map.h"
+#include "base/request_handler.h"
 
 namespace qx {
-
-/// Serves one request: the panel's document and the request environment
-/// in, the document to print out. Reports its failures in the document.
-using Handler = std::string (*)(const std::string& doc, EnvMap& env);
 
 /// Route bounds: administrators only (AUTH_LEVEL 29, 30, 31), and
 /// ordinary users as well (16).
@@ -26,7 +23,7 @@ struct Route {
   /// The route admits a caller whose access class is below this bound:
   /// kAdministrators or kUsers.
   int bound;
-  Handler handler;
+  RequestHandler handler;
 };
 
 /// The route table, in the order it is walked.

@@ -19,6 +19,7 @@
 #include "base/options.h"
 #include "forms/preset_addon.h"
 #include "relay/answer.h"
+#include "relay/relay.h"
 #include "relay/relay_phrases.h"
 #include "xmlpipe/tag_space.h"
 
@@ -64,10 +65,18 @@ StdinRead ReadStdinBefore(std::chrono::steady_clock::time_point deadline, std::s
   }
 }
 
+/// The normal mode's work once the request is read: builds the request
+/// environment, runs the document processor and prints the answer.
+void AnswerRequest(const std::string& doc, const std::vector<std::string>& env) {
+  EnvMap map = EnvMap::FromList(env);
+  PrintAnswer(RemoveSpaceBetweenTags(ProcessDocument(doc, map)));
+}
+
 /// The normal mode: read the request within 2 seconds, then serve it,
-/// however long that takes. A stdin that was closed at start (and is now
-/// /dev/null) is said to have failed, and serves an empty document.
-void ServeStdin(const Relay& relay, bool stdin_closed) {
+/// however long that takes, or forward it to the debug server when
+/// `forward`. A stdin that was closed at start (and is now /dev/null) is
+/// said to have failed, and serves an empty document.
+void ServeStdin(bool stdin_closed, bool forward) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
@@ -85,9 +94,10 @@ void ServeStdin(const Relay& relay, bool stdin_closed) {
     case StdinRead::kDone:
       break;
   }
-  if (options().forward_to_server) {
-    if (auto failure = relay.forward(doc, env))
-      WriteAll(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + *failure + "\n");
+  if (forward) {
+    std::string failure;
+    if (!ForwardToDebugServer(doc, env, &failure))
+      WriteAll(STDERR_FILENO, "Ошибка при отправке данных на сервер: " + failure + "\n");
   } else {
     AnswerRequest(doc, env);
   }
@@ -95,12 +105,7 @@ void ServeStdin(const Relay& relay, bool stdin_closed) {
 
 }  // namespace
 
-void AnswerRequest(const std::string& doc, const std::vector<std::string>& env) {
-  EnvMap map = EnvMap::FromList(env);
-  PrintAnswer(RemoveSpaceBetweenTags(ProcessDocument(doc, map)));
-}
-
-int Main(Host h, const Relay& relay, int argc, char** argv) {
+int Main(Host h, int argc, char** argv) {
   // One heap for every thread: each further malloc arena reserves 64 MiB
   // of address space, and the threads that ask the panel for several
   // users' forms at once would otherwise take a good part of the 192 MiB
@@ -130,16 +135,14 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
   const ParseOutcome parsed =
       ParseOptions(argc > 0 ? argv[0] : "qx-isp-plugin", args, &opts, &message, locale);
   if (parsed != ParseOutcome::kOk || StartedByHand(opts)) opts.console_lang = locale;
+  SetOptions(opts);
   // -version and -check open no log: -check reports on the log, and
   // changes nothing, not even by creating it.
   if (parsed == ParseOutcome::kOk && opts.version) {
     WriteAll(STDOUT_FILENO, QX_PROGRAM_NAME " " QX_VERSION "\n");
     return 0;
   }
-  if (parsed == ParseOutcome::kOk && opts.check) {
-    SetOptions(opts);
-    return SelfCheck(relay.inspect);
-  }
+  if (parsed == ParseOutcome::kOk && opts.check) return SelfCheck();
   if (!OpenLog(host().Path(paths::kLog), &err)) {
     PlainLog(SayWith(AppPhrase::kLogNotOpened, opts.console_lang, {err}));
     return 1;
@@ -150,20 +153,18 @@ int Main(Host h, const Relay& relay, int argc, char** argv) {
     case ParseOutcome::kBad: WriteAll(STDERR_FILENO, message); return 2;
   }
 
-  if (opts.init_plugin) {
-    SetOptions(opts);
-    return InitPlugin() ? 0 : 1;
-  }
-  opts.forward_to_server = relay.another_instance_running();
-  SetOptions(opts);
-  if (opts.debug && opts.forward_to_server) {
+  if (opts.init_plugin) return InitPlugin() ? 0 : 1;
+  // While a debug server runs, it serves the request, and a second one is
+  // refused.
+  const bool server_runs = DebugServerRunning();
+  if (opts.debug && server_runs) {
     WriteAll(STDOUT_FILENO,
              std::string(Say(RelayPhrase::kDebugAlreadyRunning, opts.console_lang)) + "\n");
     return 1;
   }
-  if (opts.debug) relay.start_server(ProcessDocument);
+  if (opts.debug) return StartDebugServer(ProcessDocument);
 
-  ServeStdin(relay, stdin_closed);
+  ServeStdin(stdin_closed, server_runs);
   CloseLog();
   return 0;
 }

@@ -3,12 +3,9 @@
 #include <unistd.h>
 
 #include "app/entry.h"
-#include "relay/relay.h"
 
 int main(int argc, char** argv) {
-  static constexpr qx::Relay kRelay = {qx::DebugServerRunning, qx::StartDebugServer,
-                                       qx::ForwardToDebugServer, qx::InspectDebugServer};
   // _exit: a reader task abandoned at a time-out must not see the process
   // being torn down around it.
-  _exit(qx::Main(qx::Host{}, kRelay, argc, argv));
+  _exit(qx::Main(qx::Host{}, argc, argv));
 }

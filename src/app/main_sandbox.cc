@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "app/entry.h"
-#include "relay/relay.h"
 
 int main(int argc, char** argv) {
   const char* root = std::getenv("QX_ROOT");
@@ -31,7 +30,5 @@ int main(int argc, char** argv) {
     }
     host.debug_port = value;
   }
-  static constexpr qx::Relay kRelay = {qx::DebugServerRunning, qx::StartDebugServer,
-                                       qx::ForwardToDebugServer, qx::InspectDebugServer};
-  _exit(qx::Main(host, kRelay, argc, argv));
+  _exit(qx::Main(host, argc, argv));
 }

@@ -26,6 +26,7 @@
 #include "limits/listing.h"
 #include "limits/sliders.h"
 #include "limits/user_limits.h"
+#include "relay/relay.h"
 #include "tools/mgrctl.h"
 #include "tools/qx_tools.h"
 #include "xmlpipe/ascii_case.h"
@@ -365,21 +366,19 @@ CheckLine Log() {
   return Ok(subject, found);
 }
 
+struct QueryFindings;
+
 /// A tool the plugin runs: at its fixed path, and by its bare name for
 /// the queries that find it on PATH.
 struct Tool {
   std::string_view name;
   std::string_view fixed;
-  bool on_path;   ///< queried by its bare name
-  bool optional;  ///< a host may go without it
-  AppPhrase lost;   ///< what does not work without it
-};
-
-constexpr Tool kTools[] = {
-    {"qxctl", paths::kQxctl, true, false, AppPhrase::kCheckQxctlLost},
-    {"qxps", paths::kQxps, false, false, AppPhrase::kCheckQxpsLost},
-    {"qx-stats", paths::kQxStats, false, false, AppPhrase::kCheckQxStatsLost},
-    {"zbrctl", paths::kZbrctl, true, true, AppPhrase::kCheckZbrctlLost},
+  bool optional;   ///< a host may go without it
+  AppPhrase lost;  ///< what does not work without it
+  /// The check that asks the tool by its bare name, as the plugin's
+  /// queries do, once PATH finds it; null for a tool only run at its fixed
+  /// path.
+  CheckLine (*query)(QueryFindings* findings);
 };
 
 /// The tool at its fixed path: an executable file. `*there` tells whether
@@ -483,9 +482,17 @@ class ListingNames final : public ListingSink {
   bool has_defaults_ = false;
 };
 
+/// What the queries of the tools found, for the checks that follow them.
+struct QueryFindings {
+  /// The limits listing's names, when it was read.
+  ListingNames names;
+  bool listing_read = false;
+};
+
 /// The limits listing: qxctl answers, and what it prints reads as the
-/// listing. `*read` tells whether it does.
-CheckLine Listing(ListingNames* names, bool* read) {
+/// listing, whose names go to `findings`, which tells whether it does.
+CheckLine Listing(QueryFindings* findings) {
+  ListingNames& names = findings->names;
   const std::string subject = Text(AppPhrase::kCheckListing);
   const std::string lost = FormsAnswer();
   ReadBuffer out(kListingPadding);
@@ -493,20 +500,20 @@ CheckLine Listing(ListingNames* names, bool* read) {
   if (!run.ok())
     return Fail(subject, run.Summary(), lost + ": " + Text(AppPhrase::kCheckListingRunAdvice));
   const std::string_view json = JoinOutputLines(run, &out);
-  *read = DecodeListing(json, out.Capacity(), names);
-  if (!*read)
+  findings->listing_read = DecodeListing(json, out.Capacity(), &names);
+  if (!findings->listing_read)
     return Fail(subject, Text(AppPhrase::kCheckNotAListing),
                 lost + ": " + Text(AppPhrase::kCheckListingSeeAdvice));
   const std::string found =
-      TextOf(AppPhrase::kCheckRecords, names->Records(), {std::to_string(names->Records())});
-  if (!names->HasDefaults())
+      TextOf(AppPhrase::kCheckRecords, names.Records(), {std::to_string(names.Records())});
+  if (!names.HasDefaults())
     return Warn(subject, Text(AppPhrase::kCheckNoDefaults, {found}),
                 Text(AppPhrase::kCheckNoDefaultsAdvice));
   return Ok(subject, Text(AppPhrase::kCheckWithDefaults, {found}));
 }
 
 /// The default isolation mode: zbrctl answers with a mode it knows.
-CheckLine IsolationMode() {
+CheckLine IsolationMode(QueryFindings*) {
   const std::string subject = Text(AppPhrase::kCheckIsolationMode);
   const RunResult run = ZbrctlShowMode();
   if (!run.ok()) return Fail(subject, run.Summary(), Text(AppPhrase::kCheckIsolationModeAdvice));
@@ -516,6 +523,13 @@ CheckLine IsolationMode() {
   return Warn(subject, Text(AppPhrase::kCheckUnknownMode, {line}),
               Text(AppPhrase::kCheckUnknownModeAdvice));
 }
+
+constexpr Tool kTools[] = {
+    {"qxctl", paths::kQxctl, false, AppPhrase::kCheckQxctlLost, Listing},
+    {"qxps", paths::kQxps, false, AppPhrase::kCheckQxpsLost, nullptr},
+    {"qx-stats", paths::kQxStats, false, AppPhrase::kCheckQxStatsLost, nullptr},
+    {"zbrctl", paths::kZbrctl, true, AppPhrase::kCheckZbrctlLost, IsolationMode},
+};
 
 /// The panel answers with its user list, whose names go to `*users`.
 /// `*read` tells whether it did.
@@ -600,7 +614,7 @@ std::string FormatCheckLine(const CheckLine& line) {
   return text;
 }
 
-int SelfCheck(DebugServerState (*inspect_relay)()) {
+int SelfCheck() {
   SetRunTimeLimit(std::chrono::seconds(kCheckTimeLimitSeconds));
   Report report;
   report.Add(InstalledExecutable(Text(AppPhrase::kCheckPlugin), paths::kPlugin, Verdict::kFail,
@@ -616,14 +630,14 @@ int SelfCheck(DebugServerState (*inspect_relay)()) {
   }
   report.Add(Log());
 
-  // A query is asked only of a tool that PATH finds: the tool's lines say
-  // what is wrong otherwise.
-  bool qxctl_found = false, zbrctl_found = false;
+  // A query is asked only of a tool that PATH finds, once every tool's
+  // lines are out: the tool's lines say what is wrong otherwise.
+  std::vector<CheckLine (*)(QueryFindings*)> queries;
   for (const Tool& tool : kTools) {
     bool there = false, found = false;
     const CheckLine fixed = FixedTool(tool, &there);
     report.Add(fixed);
-    if (!tool.on_path) continue;
+    if (tool.query == nullptr) continue;
     const CheckLine on_path = PathTool(tool, &found);
     // The PATH line only when it tells more than the line above: when PATH
     // finds the tool, or would not find it even once it is put right (its
@@ -632,20 +646,19 @@ int SelfCheck(DebugServerState (*inspect_relay)()) {
     if (found || fixed.verdict == Verdict::kOk ||
         ((there || !tool.optional) && !FolderOnPath(Folder(host().Path(tool.fixed)))))
       report.Add(on_path);
-    if (tool.name == "qxctl") qxctl_found = found;
-    if (tool.name == "zbrctl") zbrctl_found = found;
+    if (found) queries.push_back(tool.query);
   }
 
-  ListingNames names;
-  bool listing_read = false, users_read = false;
-  if (qxctl_found) report.Add(Listing(&names, &listing_read));
-  if (zbrctl_found) report.Add(IsolationMode());
+  QueryFindings findings;
+  for (const auto query : queries) report.Add(query(&findings));
+  bool users_read = false;
   std::vector<std::string> users;
   report.Add(PanelUsers(&users, &users_read));
-  if (listing_read && users_read) report.Add(UsersWithoutRecords(users, names));
+  if (findings.listing_read && users_read)
+    report.Add(UsersWithoutRecords(users, findings.names));
   report.Add(PresetAddonFiles());
   report.Add(HostTotals());
-  report.Add(DebugRelay(inspect_relay()));
+  report.Add(DebugRelay(InspectDebugServer()));
   return report.Finish();
 }
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/debug_server_state.h"
-
 namespace qx {
 
 /// How one check came out.
@@ -29,11 +27,10 @@ std::string FormatCheckLine(const CheckLine& line);
 inline constexpr int kCheckTimeLimitSeconds = 10;
 
 /// Checks the installed plugin, its log, the tools, the limits system, the
-/// panel, the preset addon files, the host totals and the debug relay
-/// (whose state `inspect_relay` tells), printing each check's line on
-/// stdout as it is done and a count at the end. Runs only read-only
-/// queries, each within kCheckTimeLimitSeconds; writes no file, not even
-/// the log. Returns the exit status: 0 without a FAIL, 1 with one.
-int SelfCheck(DebugServerState (*inspect_relay)());
+/// panel, the preset addon files, the host totals and the debug relay,
+/// printing each check's line on stdout as it is done and a count at the
+/// end. Runs only read-only queries, each within kCheckTimeLimitSeconds;
+/// writes no file, not even the log. Returns the exit status: 0 without a FAIL, 1 with one.
+int SelfCheck();
 
 }  // namespace qx

@@ -1,5 +1,5 @@
-// The options the process runs with, chosen at start-up from its command
-// line (app/command_line.h) and only read afterwards.
+// The options the process runs with: its command line as parsed at
+// start-up (app/command_line.h), only read afterwards.
 #pragma once
 
 #include <string>
@@ -10,7 +10,8 @@
 
 namespace qx {
 
-/// Process-wide state chosen at start-up and only read afterwards.
+/// The command line the process was started with, as parsed, and the
+/// language it chooses; set once at start-up and only read afterwards.
 struct Options {
   bool check = false;              ///< -check: tell what keeps the plugin from working
   bool debug = false;              ///< -debug: run as the debug server
@@ -19,7 +20,6 @@ struct Options {
   bool print_var = false;          ///< -var: the debug server prints each environment
   bool print_req = false;          ///< -req: the debug server prints each function name
   bool version = false;            ///< -version: print the name and version
-  bool forward_to_server = false;  ///< a debug server runs: forward the request
   /// The language of what the process prints on its terminal: the
   /// locale's in the modes an administrator starts, Russian in those the
   /// panel starts.
@@ -40,7 +40,7 @@ void DebugPrintLines(const std::vector<std::string>& lines);
 
 /// The process-wide options.
 const Options& options();
-/// Sets the process-wide options; only during start-up.
+/// Sets the process-wide options, once, at start-up.
 void SetOptions(const Options& opts);
 
 }  // namespace qx

@@ -29,7 +29,8 @@ std::string Flag(const char* name, bool value) {
 
 }  // namespace
 
-void StartDebugServer(DocumentProcessor) {
+int StartDebugServer(RequestHandler) {
+  // The relay executable serves with its own document processor.
   std::string err;
   std::string relay = RelayExecutable(&err);
   if (!relay.empty()) {
@@ -42,34 +43,37 @@ void StartDebugServer(DocumentProcessor) {
     err = SysError("exec " + relay);
   }
   PlainLog(SayWith(RelayPhrase::kServerNotStarted, options().console_lang, {err}));
-  ::_exit(1);
+  return 1;
 }
 
-std::optional<std::string> ForwardToDebugServer(const std::string& doc,
-                                                const std::vector<std::string>&) {
+bool ForwardToDebugServer(const std::string& doc, const std::vector<std::string>&,
+                          std::string* failure) {
+  // Whatever fails here fails the sending of the request.
+  const auto fail = [failure](const std::string& why) {
+    *failure = "ошибка отправки данных на сервер: " + why;
+    return false;
+  };
   // The relay executable inherits this process's environment, which is
   // the list it would send, and takes the document on its stdin.
   std::string err;
   std::string relay = RelayExecutable(&err);
-  if (relay.empty()) return "ошибка отправки данных на сервер: " + err;
+  if (relay.empty()) return fail(err);
   Process p;
   const ProcessIo io = {.feed_stdin = true, .read_stdout = false, .null_stderr = false};
   if (const int e = StartProcess({relay}, io, &p); e != 0)
-    return "ошибка отправки данных на сервер: " + SysError("exec " + relay, e);
+    return fail(SysError("exec " + relay, e));
   // A relay that stops reading reports what it did not get.
   const bool fed = Communicate(&p, doc, nullptr, &err);
   int status = 0;
   if (const int e = WaitProcess(p, &status); e != 0)
-    return "ошибка отправки данных на сервер: " + SysError("wait " + relay, e);
+    return fail(SysError("wait " + relay, e));
   // The relay prints the answer, or its own message, and exits 0; anything
   // else ended it before it could.
-  if (WIFSIGNALED(status))
-    return "ошибка отправки данных на сервер: " + relay + ": " + strsignal(WTERMSIG(status));
+  if (WIFSIGNALED(status)) return fail(relay + ": " + strsignal(WTERMSIG(status)));
   if (WEXITSTATUS(status) != 0)
-    return "ошибка отправки данных на сервер: " + relay + ": exit status " +
-           std::to_string(WEXITSTATUS(status));
-  if (!fed) return "ошибка отправки данных на сервер: " + err;
-  return std::nullopt;
+    return fail(relay + ": exit status " + std::to_string(WEXITSTATUS(status)));
+  if (!fed) return fail(err);
+  return true;
 }
 
 }  // namespace qx
