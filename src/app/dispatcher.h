@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/env_map.h"
-#include "base/request_handler.h"
+#include "relay/relay.h"
 
 namespace qx {
 

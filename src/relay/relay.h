@@ -11,9 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "base/request_handler.h"
+#include "base/env_map.h"
 
 namespace qx {
+
+/// Serves one request: the panel's document and the request environment
+/// in, the document to print out. Reports its failures in the document.
+/// The program's dispatcher is one; the debug server serves each
+/// forwarded request with the one it is handed.
+using RequestHandler = std::string (*)(const std::string& doc, EnvMap& env);
 
 /// The state of the debug relay as its PID file tells it, found without
 /// changing anything.
