@@ -54,13 +54,13 @@ std::optional<std::string> ForwardToDebugServer(const std::string& doc,
   if (relay.empty()) return "ошибка отправки данных на сервер: " + err;
   Process p;
   const ProcessIo io = {.feed_stdin = true, .read_stdout = false, .null_stderr = false};
-  if (const int e = StartProcess({relay}, io, &p); e != 0)
-    return "ошибка отправки данных на сервер: " + SysError("exec " + relay, e);
+  if (!p.Start({relay}, io, &err))
+    return "ошибка отправки данных на сервер: exec " + relay + ": " + err;
   // A relay that stops reading reports what it did not get.
-  const bool fed = Communicate(&p, doc, nullptr, &err);
+  const bool fed = p.Communicate(doc, {}, nullptr, &err);
   int status = 0;
-  if (const int e = WaitProcess(p, &status); e != 0)
-    return "ошибка отправки данных на сервер: " + SysError("wait " + relay, e);
+  if (!p.Wait(&status, &err))
+    return "ошибка отправки данных на сервер: wait " + relay + ": " + err;
   // The relay prints the answer, or its own message, and exits 0; anything
   // else ended it before it could.
   if (WIFSIGNALED(status))
