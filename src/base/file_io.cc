@@ -66,9 +66,6 @@ namespace {
 
 /// The first block a sink is given: as much as a pipe holds by default.
 constexpr size_t kFirstBlock = 64 * 1024;
-/// The most one read asks for: a pipe's worth, so that a sink that must
-/// clear the bytes it adds (a string) clears no more than that.
-constexpr size_t kMostRead = 64 * 1024;
 
 /// "CALL NAME", or "CALL" without a name.
 std::string Call(std::string_view call, std::string_view name) {
@@ -145,15 +142,14 @@ bool ReadToEnd(int fd, const ReadSpec& spec, ReadSink* sink, ReadEnd* end, std::
         return stop(ReadEnd::kFailed, "");
     }
     const size_t size = sink->size();
-    sink->Resize(size + std::min({sink->capacity() - size, most - size, kMostRead}));
-    const ssize_t r = ::read(fd, sink->data() + size, sink->size() - size);
+    const size_t room = std::min({sink->capacity() - size, most - size, ReadSink::kMostRead});
+    char* const to = sink->Room(room);
+    const ssize_t r = ::read(fd, to, room);
     const int read_errno = errno;
-    sink->Resize(size + static_cast<size_t>(std::max<ssize_t>(r, 0)));
     if (r > 0) {
-      if (spec.limit.lines != SIZE_MAX) {
-        const char* got = sink->data() + size;
-        lines += static_cast<size_t>(std::count(got, got + r, '\n'));
-      }
+      sink->Add(static_cast<size_t>(r));
+      if (spec.limit.lines != SIZE_MAX)
+        lines += static_cast<size_t>(std::count(to, to + r, '\n'));
       const bool too_large = sink->size() - start > spec.limit.bytes;
       if (too_large) return stop(ReadEnd::kPastBytes, "");
       if (lines > spec.limit.lines) return stop(ReadEnd::kPastLines, "");

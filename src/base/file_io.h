@@ -42,7 +42,7 @@ struct OutputLimit {
 };
 
 /// Where ReadToEnd puts what it reads: a block of memory that it grows
-/// and reads into where the data ends.
+/// and reads into.
 class ReadSink {
  public:
   /// The bytes held.
@@ -52,27 +52,34 @@ class ReadSink {
   /// Grows to hold `capacity` bytes, keeping the data. False with the
   /// reason in `*err` when there is no memory for it.
   virtual bool Reserve(size_t capacity, std::string* err) = 0;
-  virtual char* data() = 0;
-  /// Makes the data `size` bytes long, within capacity(): bytes added are
-  /// for the caller to fill.
-  virtual void Resize(size_t size) = 0;
+  /// Where a read of up to `n` bytes goes: `n` is at most
+  /// capacity() - size() and kMostRead.
+  virtual char* Room(size_t n) = 0;
+  /// Takes the first `n` bytes read into Room() as data.
+  virtual void Add(size_t n) = 0;
+
+  /// The most that one read asks for: a pipe's worth.
+  static constexpr size_t kMostRead = 64 * 1024;
 
  protected:
   ~ReadSink() = default;
 };
 
-/// A ReadSink that appends to a string.
+/// A ReadSink that appends to a string, through a block of its own: a
+/// string cannot be read into past its end, and clearing the bytes first
+/// costs more than the copy.
 class StringSink final : public ReadSink {
  public:
   explicit StringSink(std::string* s) : s_(s) {}
   size_t size() const override { return s_->size(); }
   size_t capacity() const override { return s_->capacity(); }
   bool Reserve(size_t capacity, std::string* err) override;
-  char* data() override { return s_->data(); }
-  void Resize(size_t size) override { s_->resize(size); }
+  char* Room(size_t) override { return block_; }
+  void Add(size_t n) override { s_->append(block_, n); }
 
  private:
   std::string* s_;
+  char block_[kMostRead];
 };
 
 /// How ReadToEnd reads a descriptor.
@@ -86,7 +93,7 @@ struct ReadSpec {
   /// bounded.
   OutputLimit limit;
   /// A pipe written with `input` while the descriptor is read, and closed
-  /// once all is written, or -1. A reader that closes it early has had
+  /// (set to -1) once all is written; null or -1: none. A reader that closes it early has had
   /// what it wanted (EPIPE: SIGPIPE must be ignored).
   int* feed = nullptr;
   std::string_view input;
@@ -97,7 +104,8 @@ enum class ReadEnd { kEnd, kFailed, kTimedOut, kPastBytes, kPastLines };
 
 /// Appends what `fd` yields up to its end to `*sink`, retrying interrupted
 /// reads, as `spec` says (a null `sink`: nothing is read, the feed is
-/// written): the one loop that every reader of a descriptor uses. The sink grows by
+/// written): the one loop that every reader of a descriptor uses. It
+/// waits in poll(2) only for a deadline or a feed. The sink grows by
 /// doubling, from a pipe's worth, but never beyond what the limit lets
 /// in. False when it stops before the end: `*end` says why, and `*err`
 /// says it for a failed call ("read NAME: ...", "poll NAME: ...",

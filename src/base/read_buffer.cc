@@ -36,11 +36,6 @@ bool ReadBuffer::Reserve(size_t capacity, std::string* err) {
   return true;
 }
 
-void ReadBuffer::Resize(size_t size) {
-  if (size < size_) Truncate(size);
-  size_ = size;
-}
-
 void ReadBuffer::Truncate(size_t size) {
   if (size >= size_) return;
   size_ = size;

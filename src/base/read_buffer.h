@@ -27,15 +27,15 @@ class ReadBuffer final : public ReadSink {
   /// that follows them.
   void Truncate(size_t size);
 
-  char* data() override { return data_; }
+  char* data() { return data_; }
   std::string_view View() const { return {data_, size_}; }
   size_t size() const override { return size_; }
   /// The bytes it holds without growing, the padding left out.
   size_t capacity() const override { return capacity_ - std::min(capacity_, padding_); }
   /// Grows to hold `capacity` bytes and the padding, in whole pages.
   bool Reserve(size_t capacity, std::string* err) override;
-  /// Grows the data within capacity(), or truncates it (Truncate).
-  void Resize(size_t size) override;
+  char* Room(size_t) override { return data_ + size_; }
+  void Add(size_t n) override { size_ += n; }
   /// The readable bytes from data() on: size() plus at least the padding.
   size_t Capacity() const { return capacity_; }
 
