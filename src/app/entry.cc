@@ -1,7 +1,6 @@
 #include "app/entry.h"
 
 #include <malloc.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
