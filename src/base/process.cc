@@ -96,13 +96,13 @@ bool Process::Communicate(std::string_view input, const OutputLimit& limit, Read
   const bool ok = ReadToEnd(
       out_, {.name = "stdout", .deadline = deadline_, .limit = limit, .feed = &in_, .input = input},
       out_ >= 0 ? output : nullptr, &end, err);
-  CloseIfOpen(&in_);
-  CloseIfOpen(&out_);
   if (end == ReadEnd::kPastBytes || end == ReadEnd::kPastLines) {
     ::kill(pid_, SIGKILL);
     past_limit_ = true;
     *err = OutputLimitError(limit, end == ReadEnd::kPastBytes);
   }
+  CloseIfOpen(&in_);
+  CloseIfOpen(&out_);
   return ok;
 }
 
