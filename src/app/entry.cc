@@ -1,7 +1,6 @@
 #include "app/entry.h"
 
 #include <malloc.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,31 +37,15 @@ enum class StdinRead { kDone, kFailed, kTimedOut };
 StdinRead ReadStdinBefore(std::chrono::steady_clock::time_point deadline, std::string* doc,
                           std::string* err) {
   // Sized once for a regular file, so that the document's buffer is
-  // written once.
+  // written once (the byte more reads its end).
   struct stat st;
   if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    doc->reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    const int left = PollTimeout(deadline);
-    if (left == 0) return StdinRead::kTimedOut;
-    pollfd in = {STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&in, 1, left);
-    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
-    if (ready < 0) {
-      *err = SysError("poll /dev/stdin");
-      return StdinRead::kFailed;
-    }
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n > 0) {
-      doc->append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      return StdinRead::kDone;
-    } else if (errno != EINTR && errno != EAGAIN) {
-      *err = SysError("read /dev/stdin");
-      return StdinRead::kFailed;
-    }
-  }
+    doc->reserve(static_cast<size_t>(st.st_size) + 1);
+  StringSink sink(doc);
+  ReadEnd end;
+  if (ReadToEnd(STDIN_FILENO, {.name = "/dev/stdin", .deadline = deadline}, &sink, &end, err))
+    return StdinRead::kDone;
+  return end == ReadEnd::kTimedOut ? StdinRead::kTimedOut : StdinRead::kFailed;
 }
 
 /// The normal mode's work once the request is read: builds the request

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace qx {
 
@@ -52,26 +53,124 @@ void WriteAll(int fd, std::string_view s) {
   WriteFull(fd, s, &ignored);
 }
 
-bool ReadToEnd(int fd, std::string_view name, size_t max_bytes, std::string* out,
-               std::string* err) {
-  char buf[65536];
-  size_t got = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      got += static_cast<size_t>(n);
-      if (got > max_bytes) {
-        *err = std::string(name) + " holds more than " + std::to_string(max_bytes) + " bytes";
-        return false;
+bool StringSink::Reserve(size_t capacity, std::string*) {
+  // A new string, since reserve() itself would at least double.
+  std::string larger;
+  larger.reserve(capacity);
+  larger.append(*s_);
+  s_->swap(larger);
+  return true;
+}
+
+namespace {
+
+/// The first block a sink is given: as much as a pipe holds by default.
+constexpr size_t kFirstBlock = 64 * 1024;
+
+/// "CALL NAME", or "CALL" without a name.
+std::string Call(std::string_view call, std::string_view name) {
+  std::string text(call);
+  if (!name.empty()) text.append(" ").append(name);
+  return text;
+}
+
+}  // namespace
+
+bool ReadToEnd(int fd, const ReadSpec& spec, ReadSink* sink, ReadEnd* end, std::string* err) {
+  const auto stop = [&](ReadEnd why, std::string text) {
+    *end = why;
+    if (!text.empty()) *err = std::move(text);
+    if (spec.feed != nullptr && *spec.feed >= 0) ::close(*spec.feed);
+    if (spec.feed != nullptr) *spec.feed = -1;
+    return false;
+  };
+  std::string_view input = spec.input;
+  int* const feed = spec.feed != nullptr && *spec.feed >= 0 ? spec.feed : nullptr;
+  const auto close_feed = [&] {
+    ::close(*feed);
+    *feed = -1;
+  };
+  if (feed != nullptr && input.empty()) close_feed();
+  // Fed a pipe's worth at a time, so that the output is read meanwhile: a
+  // program that writes before it has read everything could otherwise
+  // fill its stdout pipe while we wait on its stdin.
+  if (feed != nullptr && *feed >= 0 && ::fcntl(*feed, F_SETFL, O_NONBLOCK) != 0)
+    return stop(ReadEnd::kFailed, SysError("fcntl stdin"));
+  const size_t start = sink != nullptr ? sink->size() : 0;
+  // One byte past the limit tells that it was passed.
+  const size_t most = spec.limit.bytes >= SIZE_MAX - start ? SIZE_MAX : start + spec.limit.bytes + 1;
+  size_t lines = 0;
+  bool open = sink != nullptr;
+  while (open || (feed != nullptr && *feed >= 0)) {
+    const bool feeding = feed != nullptr && *feed >= 0;
+    bool can_read = open, can_write = feeding;
+    // Without a deadline or a feed, a read waits by itself.
+    const bool polled = spec.deadline || feeding;
+    if (polled) {
+      if (spec.deadline && std::chrono::steady_clock::now() >= *spec.deadline)
+        return stop(ReadEnd::kTimedOut, "timed out");
+      pollfd fds[2];
+      nfds_t n = 0;
+      if (feeding) fds[n++] = {*feed, POLLOUT, 0};
+      if (open) fds[n++] = {fd, POLLIN, 0};
+      const int ready = ::poll(fds, n, PollTimeout(spec.deadline));
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return stop(ReadEnd::kFailed, SysError(Call("poll", spec.name)));
       }
-      out->append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      return true;
-    } else if (errno != EINTR) {
-      *err = SysError("read " + std::string(name));
-      return false;
+      if (ready == 0) continue;  // the deadline, told above
+      can_write = feeding && fds[0].revents != 0;
+      can_read = open && fds[n - 1].revents != 0;
+    }
+    if (can_write) {
+      const ssize_t w = ::write(*feed, input.data(), input.size());
+      if (w >= 0) {
+        input.remove_prefix(static_cast<size_t>(w));
+        if (input.empty()) close_feed();
+      } else if (errno == EPIPE) {
+        close_feed();
+      } else if (errno != EINTR && errno != EAGAIN) {
+        return stop(ReadEnd::kFailed, SysError("write stdin"));
+      }
+    }
+    if (!can_read) continue;
+    const size_t capacity = sink->capacity();
+    if (capacity == sink->size() || (capacity < kFirstBlock && capacity < most)) {
+      // Doubling, but never beyond what the limit lets in.
+      const size_t doubled = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
+      if (!sink->Reserve(std::min(std::max(doubled, kFirstBlock), most), err))
+        return stop(ReadEnd::kFailed, "");
+    }
+    const size_t size = sink->size();
+    const size_t room = std::min({sink->capacity() - size, most - size, ReadSink::kMostRead});
+    char* const to = sink->Room(room);
+    const ssize_t r = ::read(fd, to, room);
+    const int read_errno = errno;
+    if (r > 0) {
+      sink->Add(static_cast<size_t>(r));
+      if (spec.limit.lines != SIZE_MAX)
+        lines += static_cast<size_t>(std::count(to, to + r, '\n'));
+      const bool too_large = sink->size() - start > spec.limit.bytes;
+      if (too_large) return stop(ReadEnd::kPastBytes, "");
+      if (lines > spec.limit.lines) return stop(ReadEnd::kPastLines, "");
+    } else if (r == 0) {
+      open = false;
+    } else if (read_errno != EINTR && !(read_errno == EAGAIN && polled)) {
+      return stop(ReadEnd::kFailed, SysError(Call("read", spec.name), read_errno));
     }
   }
+  *end = ReadEnd::kEnd;
+  return true;
+}
+
+bool ReadToEnd(int fd, std::string_view name, size_t max_bytes, std::string* out,
+               std::string* err) {
+  StringSink sink(out);
+  ReadEnd end;
+  if (ReadToEnd(fd, {.name = name, .limit = {.bytes = max_bytes}}, &sink, &end, err)) return true;
+  if (end == ReadEnd::kPastBytes)
+    *err = std::string(name) + " holds more than " + std::to_string(max_bytes) + " bytes";
+  return false;
 }
 
 bool ReadFile(const std::string& path, size_t max_bytes, std::string* out, std::string* err) {

@@ -30,7 +30,8 @@ bool ReadThroughPipe(const std::string& sent, ReadBuffer* buf, std::string* err)
     WriteFull(fds[1], sent, &ignored);
     ::close(fds[1]);
   });
-  const bool ok = buf->ReadToEnd(fds[0], err);
+  ReadEnd end;
+  const bool ok = ReadToEnd(fds[0], {}, buf, &end, err);
   writer.join();
   ::close(fds[0]);
   return ok;
@@ -66,7 +67,8 @@ TEST(ReadBuffer, ReadsAppendAndTruncateZeroesThePaddingAgain) {
 TEST(ReadBuffer, FailedReadIsReported) {
   ReadBuffer buf(64);
   std::string err;
-  EXPECT_FALSE(buf.ReadToEnd(-1, &err));
+  ReadEnd end;
+  EXPECT_FALSE(ReadToEnd(-1, {}, &buf, &end, &err));
   EXPECT_EQ(err, "read: Bad file descriptor");
 }
 

@@ -35,47 +35,46 @@ namespace {
 /// The time a run is given; none: no limit.
 std::optional<std::chrono::seconds> g_time_limit;
 
-/// Runs `program` with `args`; `communicate` feeds and reads the started
-/// program.
-template <typename Communicate>
-RunResult Run(const std::string& program, const std::vector<std::string>& args, bool feed_stdin,
-              const OutputLimit& limit, Communicate communicate) {
-  RunResult run;
+/// Runs `program` with `args`, feeding it `*input` when given, and reads
+/// its stdout into `*output` up to `limit`; `*run` says how it went.
+void Run(const std::string& program, const std::vector<std::string>& args,
+         const std::string* input, const OutputLimit& limit, ReadSink* output, RunResult* result) {
+  RunResult& run = *result;
   run.program = program;
   run.args = args;
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   Process p;
-  if (const int e = StartProcess(argv, {.feed_stdin = feed_stdin}, &p); e != 0) {
-    run.error = std::strerror(e);
-    run.start_errno = e;
-    return run;
+  if (!p.Start(argv, {.feed_stdin = input != nullptr}, &run.error)) {
+    run.start_errno = errno;
+    return;
   }
   run.started = true;
-  if (g_time_limit) p.deadline = std::chrono::steady_clock::now() + *g_time_limit;
-  p.limit = limit;
-  communicate(&p, &run);
+  if (g_time_limit) p.set_deadline(std::chrono::steady_clock::now() + *g_time_limit);
+  p.Communicate(input != nullptr ? std::string_view(*input) : std::string_view(), limit, output,
+                &run.error);
   int wstatus;
-  const int e = WaitProcess(p, &wstatus);
+  std::string err;
+  const bool waited = p.Wait(&wstatus, &err);
   // Given up on: killed at the deadline, or its output was still open then
   // (held by a program it left behind).
-  const bool late = e == ETIMEDOUT || (!run.error.empty() && p.deadline &&
-                                       std::chrono::steady_clock::now() >= *p.deadline);
+  const bool late = p.timed_out() || (!run.error.empty() && p.deadline() &&
+                                      std::chrono::steady_clock::now() >= *p.deadline());
   if (late) {
     run.error = "no answer within " + std::to_string(g_time_limit->count()) + " s";
-  } else if (e != 0) {
-    run.error = SysError("wait", e);
-    return run;
   }
-  if (p.past_limit) {
+  if (!waited) {
+    if (!late) run.error = "wait: " + err;
+    return;
+  }
+  if (p.past_limit()) {
     // Given up on for its output: that it had exited, or was ended by
     // another signal, before the excess was read does not matter.
     run.signal = SIGKILL;
-    return run;
+    return;
   }
   if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
-  return run;
 }
 
 }  // namespace
@@ -84,28 +83,18 @@ void SetRunTimeLimit(std::optional<std::chrono::seconds> limit) { g_time_limit =
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string* input, const OutputLimit& limit) {
-  return Run(program, args, input != nullptr, limit, [input](Process* p, RunResult* run) {
-    Communicate(p, input != nullptr ? std::string_view(*input) : std::string_view(), &run->output,
-                &run->error);
-  });
+  RunResult run;
+  StringSink output(&run.output);
+  Run(program, args, input, limit, &output, &run);
+  return run;
 }
 
 RunResult RunProgramInto(const std::string& program, const std::vector<std::string>& args,
                          ReadBuffer* out) {
-  return Run(program, args, false, kOutputLimit, [out](Process* p, RunResult* run) {
-    const size_t before = out->size();
-    if (!out->ReadToEnd(p->out, &run->error, p->deadline, before + p->limit.bytes)) {
-      if (out->size() - before > p->limit.bytes) {
-        ::kill(p->pid, SIGKILL);
-        p->past_limit = true;
-        run->error = OutputLimitError(p->limit, true);
-      } else {
-        run->error = "stdout: " + run->error;
-      }
-    }
-    ::close(p->out);
-    p->out = -1;
-  });
+  RunResult run;
+  // Lines cost nothing where the output is joined in place.
+  Run(program, args, nullptr, {.bytes = kOutputLimit.bytes}, out, &run);
+  return run;
 }
 
 std::vector<std::string> OutputLines(const RunResult& run) {

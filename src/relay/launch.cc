@@ -60,13 +60,11 @@ bool ForwardToDebugServer(const std::string& doc, const std::vector<std::string>
   if (relay.empty()) return fail(err);
   Process p;
   const ProcessIo io = {.feed_stdin = true, .read_stdout = false, .null_stderr = false};
-  if (const int e = StartProcess({relay}, io, &p); e != 0)
-    return fail(SysError("exec " + relay, e));
+  if (!p.Start({relay}, io, &err)) return fail("exec " + relay + ": " + err);
   // A relay that stops reading reports what it did not get.
-  const bool fed = Communicate(&p, doc, nullptr, &err);
+  const bool fed = p.Communicate(doc, {}, nullptr, &err);
   int status = 0;
-  if (const int e = WaitProcess(p, &status); e != 0)
-    return fail(SysError("wait " + relay, e));
+  if (!p.Wait(&status, &err)) return fail("wait " + relay + ": " + err);
   // The relay prints the answer, or its own message, and exits 0; anything
   // else ended it before it could.
   if (WIFSIGNALED(status)) return fail(relay + ": " + strsignal(WTERMSIG(status)));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_io.h"
 #include "base/seccomp_for_test.h"
 
 namespace qx {
@@ -70,9 +71,8 @@ TEST(Password, MadeFromUrandomWhereGetrandomFails) {
       ::_exit(::write(fds[1], both.data(), both.size()) == ssize_t(both.size()) ? 0 : 4);
     }
     ::close(fds[1]);
-    std::string both;
-    char buf[64];
-    for (ssize_t r; (r = ::read(fds[0], buf, sizeof buf)) > 0;) both.append(buf, size_t(r));
+    std::string both, err;
+    EXPECT_TRUE(ReadToEnd(fds[0], "pipe", 64, &both, &err)) << err;
     ::close(fds[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
