@@ -134,7 +134,7 @@ bool ReadToEnd(int fd, const ReadSpec& spec, ReadSink* sink, ReadEnd* end, std::
       }
     }
     if (!can_read) continue;
-    const size_t capacity = sink->capacity();
+    const size_t capacity = sink->Reserved();
     if (capacity == sink->size() || (capacity < kFirstBlock && capacity < most)) {
       // Doubling, but never beyond what the limit lets in.
       const size_t doubled = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
@@ -142,7 +142,7 @@ bool ReadToEnd(int fd, const ReadSpec& spec, ReadSink* sink, ReadEnd* end, std::
         return stop(ReadEnd::kFailed, "");
     }
     const size_t size = sink->size();
-    const size_t room = std::min({sink->capacity() - size, most - size, ReadSink::kMostRead});
+    const size_t room = std::min({sink->Reserved() - size, most - size, ReadSink::kMostRead});
     char* const to = sink->Room(room);
     const ssize_t r = ::read(fd, to, room);
     const int read_errno = errno;

@@ -48,12 +48,12 @@ class ReadSink {
   /// The bytes held.
   virtual size_t size() const = 0;
   /// The bytes it holds without growing.
-  virtual size_t capacity() const = 0;
+  virtual size_t Reserved() const = 0;
   /// Grows to hold `capacity` bytes, keeping the data. False with the
   /// reason in `*err` when there is no memory for it.
   virtual bool Reserve(size_t capacity, std::string* err) = 0;
   /// Where a read of up to `n` bytes goes: `n` is at most
-  /// capacity() - size() and kMostRead.
+  /// Reserved() - size() and kMostRead.
   virtual char* Room(size_t n) = 0;
   /// Takes the first `n` bytes read into Room() as data.
   virtual void Add(size_t n) = 0;
@@ -72,7 +72,7 @@ class StringSink final : public ReadSink {
  public:
   explicit StringSink(std::string* s) : s_(s) {}
   size_t size() const override { return s_->size(); }
-  size_t capacity() const override { return s_->capacity(); }
+  size_t Reserved() const override { return s_->capacity(); }
   bool Reserve(size_t capacity, std::string* err) override;
   char* Room(size_t) override { return block_; }
   void Add(size_t n) override { s_->append(block_, n); }

@@ -118,7 +118,7 @@ TEST(FileIo, ReadToEndStopsAtTheEndTheBoundsOrTheDeadline) {
     const SinkUnderTest sinks[] = {
         {"string", [&] { return std::string_view(text); }, [&] { return text.capacity(); },
          std::string().capacity(), &string_sink},
-        {"buffer", [&] { return buffer.View(); }, [&] { return buffer.capacity(); },
+        {"buffer", [&] { return buffer.View(); }, [&] { return buffer.Reserved(); },
          static_cast<size_t>(::sysconf(_SC_PAGESIZE)), &buffer},
     };
     for (const SinkUnderTest& s : sinks) {

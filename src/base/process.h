@@ -41,8 +41,8 @@ class Process {
   bool Start(const std::vector<std::string>& argv, const ProcessIo& io, std::string* err);
 
   /// When Communicate and Wait give up on the program.
-  void set_deadline(const Deadline& deadline) { deadline_ = deadline; }
-  const Deadline& deadline() const { return deadline_; }
+  void SetDeadline(const Deadline& deadline) { deadline_ = deadline; }
+  const Deadline& GivesUpAt() const { return deadline_; }
 
   /// Writes `input` to the program's stdin pipe, if any, and closes it,
   /// while reading its stdout pipe, if any, to the end into `*output`, up
@@ -51,20 +51,20 @@ class Process {
   /// it wanted. False with the reason in `*err` when a call fails, the
   /// deadline passes first ("timed out"), or the output passes the limit
   /// (OutputLimitError; the program is then killed with SIGKILL, for Wait
-  /// to wait for, and past_limit() is true); both pipes are closed then,
+  /// to wait for, and PastLimit() is true); both pipes are closed then,
   /// and the output read so far is incomplete.
   bool Communicate(std::string_view input, const OutputLimit& limit, ReadSink* output,
                    std::string* err);
   /// The output passed the limit of Communicate, and the program was
   /// killed then.
-  bool past_limit() const { return past_limit_; }
+  bool PastLimit() const { return past_limit_; }
 
   /// Waits for the program to end, retrying interrupted waits, and stores
   /// its wait status. False with the description of the error in `*err`
   /// when the wait fails. When the deadline passes first, kills the
-  /// program (SIGKILL), waits for that and says so in timed_out().
+  /// program (SIGKILL), waits for that and says so in TimedOut().
   bool Wait(int* wstatus, std::string* err);
-  bool timed_out() const { return timed_out_; }
+  bool TimedOut() const { return timed_out_; }
 
  private:
   pid_t pid_ = -1;  ///< -1 once waited for

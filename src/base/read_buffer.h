@@ -31,7 +31,7 @@ class ReadBuffer final : public ReadSink {
   std::string_view View() const { return {data_, size_}; }
   size_t size() const override { return size_; }
   /// The bytes it holds without growing, the padding left out.
-  size_t capacity() const override { return capacity_ - std::min(capacity_, padding_); }
+  size_t Reserved() const override { return capacity_ - std::min(capacity_, padding_); }
   /// Grows to hold `capacity` bytes and the padding, in whole pages.
   bool Reserve(size_t capacity, std::string* err) override;
   char* Room(size_t) override { return data_ + size_; }

@@ -50,7 +50,7 @@ void Run(const std::string& program, const std::vector<std::string>& args,
     return;
   }
   run.started = true;
-  if (g_time_limit) p.set_deadline(std::chrono::steady_clock::now() + *g_time_limit);
+  if (g_time_limit) p.SetDeadline(std::chrono::steady_clock::now() + *g_time_limit);
   p.Communicate(input != nullptr ? std::string_view(*input) : std::string_view(), limit, output,
                 &run.error);
   int wstatus;
@@ -58,8 +58,8 @@ void Run(const std::string& program, const std::vector<std::string>& args,
   const bool waited = p.Wait(&wstatus, &err);
   // Given up on: killed at the deadline, or its output was still open then
   // (held by a program it left behind).
-  const bool late = p.timed_out() || (!run.error.empty() && p.deadline() &&
-                                      std::chrono::steady_clock::now() >= *p.deadline());
+  const bool late = p.TimedOut() || (!run.error.empty() && p.GivesUpAt() &&
+                                      std::chrono::steady_clock::now() >= *p.GivesUpAt());
   if (late) {
     run.error = "no answer within " + std::to_string(g_time_limit->count()) + " s";
   }
@@ -67,7 +67,7 @@ void Run(const std::string& program, const std::vector<std::string>& args,
     if (!late) run.error = "wait: " + err;
     return;
   }
-  if (p.past_limit()) {
+  if (p.PastLimit()) {
     // Given up on for its output: that it had exited, or was ended by
     // another signal, before the excess was read does not matter.
     run.signal = SIGKILL;
