@@ -28,24 +28,18 @@ namespace qx {
 
 namespace {
 
-/// How reading the request from stdin ended.
-enum class StdinRead { kDone, kFailed, kTimedOut };
-
-/// Reads all of stdin into `*doc` before `deadline`: kTimedOut when stdin
-/// has not reached its end by then, kFailed with the error in `*err` when
-/// reading fails (what was read stays in `*doc`).
-StdinRead ReadStdinBefore(std::chrono::steady_clock::time_point deadline, std::string* doc,
-                          std::string* err) {
+/// Reads all of stdin into `*doc` before `deadline`. False when it has
+/// not reached its end by then (`*end` says kTimedOut) or reading fails,
+/// with the error in `*err` (what was read stays in `*doc`).
+bool ReadStdinBefore(std::chrono::steady_clock::time_point deadline, std::string* doc,
+                     ReadEnd* end, std::string* err) {
   // Sized once for a regular file, so that the document's buffer is
   // written once (the byte more reads its end).
   struct stat st;
   if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
     doc->reserve(static_cast<size_t>(st.st_size) + 1);
   StringSink sink(doc);
-  ReadEnd end;
-  if (ReadToEnd(STDIN_FILENO, {.name = "/dev/stdin", .deadline = deadline}, &sink, &end, err))
-    return StdinRead::kDone;
-  return end == ReadEnd::kTimedOut ? StdinRead::kTimedOut : StdinRead::kFailed;
+  return ReadToEnd(STDIN_FILENO, {.name = "/dev/stdin", .deadline = deadline}, &sink, end, err);
 }
 
 /// The normal mode's work once the request is read: builds the request
@@ -64,18 +58,19 @@ void ServeStdin(bool stdin_closed, bool forward) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   std::string doc, err;
-  const StdinRead read = stdin_closed ? StdinRead::kFailed : ReadStdinBefore(deadline, &doc, &err);
-  if (stdin_closed) err = SysError("read /dev/stdin", EBADF);
-  switch (read) {
-    case StdinRead::kTimedOut:
-      WriteAll(STDERR_FILENO, "Таймаут: данных в stdin нет.\n");
-      return;
-    case StdinRead::kFailed:
-      LogError("request not read", {Str("error", err)});
-      WriteAll(STDERR_FILENO, "Ошибка при получении данных: " + err + "\n");
-      break;
-    case StdinRead::kDone:
-      break;
+  ReadEnd end = ReadEnd::kFailed;
+  if (stdin_closed) {
+    err = SysError("read /dev/stdin", EBADF);
+  } else if (ReadStdinBefore(deadline, &doc, &end, &err)) {
+    end = ReadEnd::kEnd;
+  }
+  if (end == ReadEnd::kTimedOut) {
+    WriteAll(STDERR_FILENO, "Таймаут: данных в stdin нет.\n");
+    return;
+  }
+  if (end != ReadEnd::kEnd) {
+    LogError("request not read", {Str("error", err)});
+    WriteAll(STDERR_FILENO, "Ошибка при получении данных: " + err + "\n");
   }
   if (forward) {
     std::string failure;
