@@ -375,6 +375,10 @@ struct Tool {
   std::string_view fixed;
   bool optional;   ///< a host may go without it
   AppPhrase lost;  ///< what does not work without it
+  AppPhrase install;  ///< how to put it in place, given its folder
+  /// What the forms do when its query's bare name finds nothing, given
+  /// the forms' own notice (only for a tool with a query).
+  AppPhrase unfound;
   /// The check that asks the tool by its bare name, as the plugin's
   /// queries do, once PATH finds it; null for a tool only run at its fixed
   /// path.
@@ -390,9 +394,7 @@ CheckLine FixedTool(const Tool& tool, bool* there) {
   *there = ::stat(path.c_str(), &st) == 0;
   if (!*there) {
     const int e = errno;
-    const std::string install =
-        Text(tool.optional ? AppPhrase::kCheckInstallZembra : AppPhrase::kCheckInstallQx,
-             {Folder(path)});
+    const std::string install = Text(tool.install, {Folder(path)});
     return {e == ENOENT && tool.optional ? Verdict::kWarn : Verdict::kFail, subject,
             SysError(path, e), Text(tool.lost) + ": " + install};
   }
@@ -441,7 +443,7 @@ CheckLine PathTool(const Tool& tool, bool* found) {
   const char* path_env = std::getenv("PATH");
   if (file.empty()) {
     const std::string lost =
-        tool.optional ? Text(AppPhrase::kCheckIsolationReadsOff) : FormsAnswer();
+        Text(tool.unfound, {Say(FormsPhrase::kUserInfoError, options().console_lang)});
     return Fail(
         subject,
         Text(AppPhrase::kCheckPathFindsNone, {path_env != nullptr ? path_env : "", tool.name}),
@@ -525,10 +527,14 @@ CheckLine IsolationMode(QueryFindings*) {
 }
 
 constexpr Tool kTools[] = {
-    {"qxctl", paths::kQxctl, false, AppPhrase::kCheckQxctlLost, Listing},
-    {"qxps", paths::kQxps, false, AppPhrase::kCheckQxpsLost, nullptr},
-    {"qx-stats", paths::kQxStats, false, AppPhrase::kCheckQxStatsLost, nullptr},
-    {"zbrctl", paths::kZbrctl, true, AppPhrase::kCheckZbrctlLost, IsolationMode},
+    {"qxctl", paths::kQxctl, false, AppPhrase::kCheckQxctlLost, AppPhrase::kCheckInstallQx,
+     AppPhrase::kCheckFormsAnswer, Listing},
+    {"qxps", paths::kQxps, false, AppPhrase::kCheckQxpsLost, AppPhrase::kCheckInstallQx,
+     AppPhrase::kCheckFormsAnswer, nullptr},
+    {"qx-stats", paths::kQxStats, false, AppPhrase::kCheckQxStatsLost, AppPhrase::kCheckInstallQx,
+     AppPhrase::kCheckFormsAnswer, nullptr},
+    {"zbrctl", paths::kZbrctl, true, AppPhrase::kCheckZbrctlLost, AppPhrase::kCheckInstallZembra,
+     AppPhrase::kCheckIsolationReadsOff, IsolationMode},
 };
 
 /// The panel answers with its user list, whose names go to `*users`.
